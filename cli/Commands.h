@@ -1,0 +1,24 @@
+#pragma once
+// The subcommands of zanit-cli. Each takes the arguments after its name and
+// returns the process exit status.
+#include <string>
+#include <vector>
+
+namespace zanit::cli {
+
+using TArgs = std::vector<std::string>;
+
+struct TCommand {
+  const char* Name;
+  const char* Summary;
+  const char* Usage;  // full --help text
+  int (*Run)(const TArgs& args);
+};
+
+int RunInfo(const TArgs& args);
+extern const char kInfoUsage[];
+
+// True when `args` asks for help.
+bool WantsHelp(const TArgs& args);
+
+}  // namespace zanit::cli

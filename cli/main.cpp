@@ -1,0 +1,50 @@
+// zanit-cli: the SoundFont core on the command line.
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+
+#include "Commands.h"
+
+namespace zanit::cli {
+
+bool WantsHelp(const TArgs& args) {
+  for (const auto& a : args)
+    if (a == "--help" || a == "-h") return true;
+  return false;
+}
+
+namespace {
+
+const TCommand kCommands[] = {
+    {"info", "show a bank's INFO texts, presets, instruments and samples", kInfoUsage, RunInfo},
+};
+
+void PrintUsage(FILE* out) {
+  std::fprintf(out, "Usage: zanit-cli COMMAND [ARGS...]\n\nCommands:\n");
+  for (const auto& c : kCommands) std::fprintf(out, "  %-12s %s\n", c.Name, c.Summary);
+  std::fprintf(out, "\nzanit-cli COMMAND --help shows a command's options.\n");
+}
+
+}  // namespace
+}  // namespace zanit::cli
+
+int main(int argc, char** argv) {
+  using namespace zanit::cli;
+  std::setlocale(LC_ALL, "C");
+  if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h") || !std::strcmp(argv[1], "help")) {
+    PrintUsage(argc < 2 ? stderr : stdout);
+    return argc < 2 ? 2 : 0;
+  }
+  TArgs args(argv + 2, argv + argc);
+  for (const auto& c : kCommands) {
+    if (std::strcmp(argv[1], c.Name) != 0) continue;
+    if (WantsHelp(args)) {
+      std::fputs(c.Usage, stdout);
+      return 0;
+    }
+    return c.Run(args);
+  }
+  std::fprintf(stderr, "zanit-cli: unknown command '%s'\n", argv[1]);
+  PrintUsage(stderr);
+  return 2;
+}

@@ -1,0 +1,102 @@
+// Loading one sample's points on demand, from the document's own file or
+// from the file a sample refers to.
+#include <new>
+
+#include "SampleConvert.h"
+#include "Sf2Model.h"
+#include "UserIO.h"
+
+namespace zanit {
+
+bool TSf2Riff::GetRSampleDataWav(RSampleData* SD) {
+  std::lock_guard<std::mutex> lock(WaveLock_);
+  return LoadWaveLocked(SD);
+}
+
+TWaveArr TSf2Riff::GetWaveShared(RSampleData* SD) {
+  std::lock_guard<std::mutex> lock(WaveLock_);
+  if (!SD || !LoadWaveLocked(SD)) return nullptr;
+  return SD->Wave;
+}
+
+TWaveXArr TSf2Riff::GetWaveXShared(RSampleData* SD) {
+  std::lock_guard<std::mutex> lock(WaveLock_);
+  return SD ? SD->WaveX : nullptr;
+}
+
+void TSf2Riff::SetWave(RSampleData* SD, TWaveArr wave, TWaveXArr waveX) {
+  std::lock_guard<std::mutex> lock(WaveLock_);
+  SD->Wave = std::move(wave);
+  SD->WaveX = std::move(waveX);
+}
+
+void TSf2Riff::ReleaseWave(RSampleData* SD) {
+  std::lock_guard<std::mutex> lock(WaveLock_);
+  if (SD->wChanged) return;
+  SD->Wave.reset();
+  SD->WaveX.reset();
+}
+
+bool TSf2Riff::LoadWaveLocked(RSampleData* SD) {
+  if (!SD || SD->Wave) return true;
+  if (FileType == 255 || IndexOfSample(SD) < 0) return false;
+  try {
+    if (SD->sampleFile) {
+      const TsampleFile& sf = *SD->sampleFile;
+      auto fs = TFileStream::OpenRead(sf.sFilename);
+      if (!fs) {
+        UserIO().Error("File not found: " + sf.sFilename);
+        return false;
+      }
+      const uint64_t need = static_cast<uint64_t>(SD->NumSamples) * sf.SmplSize;
+      if (static_cast<int32_t>(SD->NumSamples) < 0 || sf.FPos > fs->Size() || need > fs->Size() - sf.FPos) {
+        UserIO().Error("Bad samples size: " + sf.sFilename);
+        return false;
+      }
+      std::vector<uint8_t> bytes(need);
+      if (!fs->ReadExact(sf.FPos, bytes.data(), bytes.size())) {
+        UserIO().Error("Bad samples size: " + sf.sFilename);
+        return false;
+      }
+      auto wave = std::make_shared<TWaveData>(SD->NumSamples);
+      ConvertFrames(bytes.data(), SD->NumSamples, sf.SmplSize, sf.IsStereo, sf.sFormat, wave->data());
+      SD->Wave = std::move(wave);
+      SD->WaveX.reset();
+    } else if (FS) {
+      const uint64_t n = SD->NumSamples;
+      uint64_t pos;
+      if (FileType == 3) {
+        pos = SD->FileOfs;
+        if (pos > FS->Size() || 2 * n > FS->Size() - pos) {
+          UserIO().Error("Bad samples size: " + FileName);
+          return false;
+        }
+      } else {
+        if (static_cast<uint64_t>(SD->FileOfs) + n > SampleChunkSize / 2) {
+          UserIO().Error("Bad samples size: " + FileName);
+          return false;
+        }
+        pos = SampleFPos + 2 * static_cast<uint64_t>(SD->FileOfs);
+      }
+      std::vector<uint8_t> bytes(2 * n);
+      if (!FS->ReadExact(pos, bytes.data(), bytes.size())) return false;
+      auto wave = std::make_shared<TWaveData>(n);
+      for (size_t i = 0; i < n; ++i) (*wave)[i] = static_cast<int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+      SD->Wave = std::move(wave);
+      SD->WaveX.reset();
+      if (SampleFPos24 > 0 && FileType != 3 && static_cast<uint64_t>(SD->FileOfs) + n <= SampleChunkSize24) {
+        auto wx = std::make_shared<TWaveXData>(n);
+        if (FS->ReadExact(SampleFPos24 + SD->FileOfs, wx->data(), n)) SD->WaveX = std::move(wx);
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    SD->Wave.reset();
+    SD->WaveX.reset();
+    return false;
+  }
+  if (!SD->Wave) return false;
+  SD->wChanged = false;
+  return true;
+}
+
+}  // namespace zanit

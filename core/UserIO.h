@@ -1,0 +1,54 @@
+#pragma once
+// The one channel through which the document core talks to the user:
+// errors, warnings, information, questions and progress. The GUI answers
+// with dialogs, zanit-cli from its flags, tests with a scripted fake.
+#include <string>
+
+namespace zanit {
+
+enum class TAnswer { Ok, Yes, No, Cancel, YesToAll, NoToAll };
+
+// Which buttons a question offers (bit set).
+enum TButtons : unsigned {
+  btnOk = 1u << 0,
+  btnYes = 1u << 1,
+  btnNo = 1u << 2,
+  btnCancel = 1u << 3,
+  btnYesToAll = 1u << 4,
+  btnNoToAll = 1u << 5,
+};
+
+class IUserIO {
+ public:
+  virtual ~IUserIO() = default;
+  virtual void Error(const std::string& text) = 0;
+  virtual void Warning(const std::string& text) = 0;
+  virtual void Information(const std::string& text) = 0;
+  // A confirmation with the given buttons; returns the button chosen.
+  virtual TAnswer Ask(const std::string& text, unsigned buttons) = 0;
+  // Progress of long work. ProgressStep returns true when the user asks to abort.
+  virtual void ProgressStart(const std::string& caption, const std::string& label, int max) = 0;
+  virtual bool ProgressStep(int position, const std::string& label) = 0;
+  virtual void ProgressEnd() = 0;
+};
+
+// Prints to stderr and answers every question with its first offered
+// affirmative (Yes, else Ok). Used when nobody installed anything else.
+class TStderrUserIO : public IUserIO {
+ public:
+  void Error(const std::string& text) override;
+  void Warning(const std::string& text) override;
+  void Information(const std::string& text) override;
+  TAnswer Ask(const std::string& text, unsigned buttons) override;
+  void ProgressStart(const std::string&, const std::string&, int) override {}
+  bool ProgressStep(int, const std::string&) override { return false; }
+  void ProgressEnd() override {}
+};
+
+// The program-wide user interface. Set once at start-up (or by a test);
+// never null.
+IUserIO& UserIO();
+// Installs `io` (null restores the stderr default). Returns the previous one.
+IUserIO* SetUserIO(IUserIO* io);
+
+}  // namespace zanit
