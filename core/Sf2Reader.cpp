@@ -144,6 +144,9 @@ bool TSf2Riff::ReadSf2File(const std::string& path) {
   // 3. INFO sub-chunks
   bool takenOver = false;
   while (remaining > 0) {
+    // A LIST claiming more than the file holds would otherwise be walked
+    // four bytes at a time far past its end.
+    if (c.Left() < 8) return badFormat();
     readId();
     if (remaining < 4) {
       remaining = 0;
