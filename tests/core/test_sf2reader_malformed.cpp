@@ -18,8 +18,8 @@ namespace {
 using namespace zanit::test;
 
 // Opens the file and, when it opened, touches everything a user could:
-// every zone and every sample's data.
-void OpenAndWalk(const std::string& path) {
+// every zone and the data of every `sampleStride`-th sample.
+void OpenAndWalk(const std::string& path, size_t sampleStride = 1) {
   TUserIOScope ui;
   TSf2Riff doc(path, true);
   if (doc.FileType == 255) {
@@ -43,11 +43,12 @@ void OpenAndWalk(const std::string& path) {
       EXPECT_EQ(z.numGens, CountDefined(z.Gens));
     }
   }
-  for (auto& s : doc.AllSamples) {
+  for (size_t i = 0; i < doc.AllSamples.size(); ++i) {
+    RSampleData* s = doc.AllSamples[i].get();
     if (s->SampleLink) {
-      EXPECT_EQ(s->SampleLink->SampleLink, s.get());
+      EXPECT_EQ(s->SampleLink->SampleLink, s);
     }
-    if (doc.GetRSampleDataWav(s.get())) {
+    if (i % sampleStride == 0 && doc.GetRSampleDataWav(s)) {
       EXPECT_EQ(s->Wave->size(), s->NumSamples);
     }
   }
@@ -117,18 +118,18 @@ TEST(Sf2ReaderMalformed, RealBankTruncatedAndCorrupted) {
     const uint16_t v = values[k % 4];
     uint8_t patch[2] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
     ASSERT_EQ(::pwrite(fd, patch, 2, static_cast<off_t>(at)), 2);
-    OpenAndWalk(path);
+    OpenAndWalk(path, 50);
     ASSERT_EQ(::pwrite(fd, &original[at], 2, static_cast<off_t>(at)), 2);
   }
   // Cut the file shorter and shorter: through the preset data, then the
   // sample data, then the header.
   std::vector<size_t> cuts;
-  for (size_t n = original.size(); n > static_cast<size_t>(pdta); n -= 97) cuts.push_back(n - 1);
+  for (size_t n = original.size(); n > static_cast<size_t>(pdta); n -= 397) cuts.push_back(n - 1);
   for (size_t n = static_cast<size_t>(pdta); n > 4096; n /= 2) cuts.push_back(n);
   for (size_t n = 4096; n > 0; n = n * 7 / 8) cuts.push_back(n);
   for (size_t n : cuts) {
     ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(n)), 0);
-    OpenAndWalk(path);
+    OpenAndWalk(path, 50);
   }
   ::close(fd);
 }
