@@ -3,7 +3,7 @@
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
-DEMO ?= data/ZanitDemo.sf2
+DEMO ?= $(if $(wildcard data/ZanitDemo.sf2),data/ZanitDemo.sf2,/usr/share/sounds/sf2/TimGM6mb.sf2)
 
 .PHONY: all deps build build-asan run test bench clean
 
@@ -21,7 +21,7 @@ build-asan: deps
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
 run: build
-	$(BUILD)/cli/zanit-cli info $(DEMO)
+	$(BUILD)/shell/zanit $(DEMO)
 
 test: build build-asan
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

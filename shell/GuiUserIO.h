@@ -1,0 +1,24 @@
+#pragma once
+// The core's messages and questions as modal dialogs. Calls from other
+// threads are carried to the GUI thread.
+#include "UserIO.h"
+
+class QProgressDialog;
+
+namespace zanit {
+
+class TGuiUserIO : public IUserIO {
+ public:
+  void Error(const std::string& text) override;
+  void Warning(const std::string& text) override;
+  void Information(const std::string& text) override;
+  TAnswer Ask(const std::string& text, unsigned buttons) override;
+  void ProgressStart(const std::string& caption, const std::string& label, int max) override;
+  bool ProgressStep(int position, const std::string& label) override;
+  void ProgressEnd() override;
+
+ private:
+  QProgressDialog* progress_ = nullptr;
+};
+
+}  // namespace zanit

@@ -1,0 +1,972 @@
+#include "MainWindow.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeView>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <filesystem>
+
+#include "AppInfo.h"
+#include "ConfigStore.h"
+#include "Themes.h"
+
+namespace zanit {
+
+namespace {
+QString Q(const std::string& cp1252) { return QString::fromStdString(Cp1252ToUtf8(cp1252)); }
+std::string S(const QString& s) { return Utf8ToCp1252(s.toStdString()); }
+}  // namespace
+
+TCorvatForm::TCorvatForm(QWidget* parent) : QMainWindow(parent) {
+  setObjectName("CorvatForm");
+  BuildActions();
+  BuildMenus();
+  BuildToolBars();
+  BuildCentral();
+  BuildTreeMenu();
+  resize(1124, 700);
+  for (int t = 0; t < kTabs; ++t) models_[t]->SetDocument(nullptr);
+  UpdateDocumentList();
+  SelectTab(0);
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    SetTreeShortcutsActive(now && treePane_->isAncestorOf(now));
+  });
+}
+
+TCorvatForm::~TCorvatForm() {
+  // Views and models go before the documents they show.
+  for (int t = 0; t < kTabs; ++t) models_[t]->SetDocument(nullptr);
+  sel_ = {};
+}
+
+QAction* TCorvatForm::Add(const QString& objName, const QString& text, const QKeySequence& key) {
+  auto* a = new QAction(text, this);
+  a->setObjectName(objName);
+  if (!key.isEmpty()) a->setShortcut(key);
+  a->setEnabled(false);  // commands are enabled as they exist and apply
+  addAction(a);
+  return a;
+}
+
+QAction* TCorvatForm::Action(const QString& name) const { return findChild<QAction*>(name); }
+
+void TCorvatForm::BuildActions() {
+  // File
+  Add("actNew", "&New", QKeySequence("Ctrl+N"));
+  connect(Add("actOpen", "&Open...", QKeySequence("Ctrl+O")), &QAction::triggered, this, &TCorvatForm::OnOpen);
+  connect(Add("actClose", "&Close", QKeySequence("Ctrl+F4")), &QAction::triggered, this,
+          [this] { CloseTab(activeTab_); });
+  Add("actSave", "&Save", QKeySequence("Ctrl+S"));
+  Add("actSaveAs", "Save &As...", QKeySequence("Ctrl+Shift+S"));
+  Add("actAddFolder", "Add samples in folder", QKeySequence("Ctrl+Alt+A"));
+  Add("actImportSf", "Import SoundFonts", QKeySequence("Ctrl+Alt+B"));
+  Add("actOpenWork", "Open SF2 workspace", QKeySequence("Ctrl+Alt+C"));
+  Add("actSaveWork", "Save SF2 workspace", QKeySequence("Ctrl+Shift+C"));
+  Add("actSavePresets", "Save &Presets as files", QKeySequence("F3"));
+  Add("actPresetList", "Save list of Presets (as text)");
+  connect(Add("actExit", "E&xit"), &QAction::triggered, this, &QWidget::close);
+  // Edit ("&Copy" gives Ctrl+Shift+C to "Save SF2 workspace", which comes first)
+  Add("actUndo", "&Undo", QKeySequence("Ctrl+Shift+Z"));
+  Add("actDelete", "&Delete", QKeySequence("Ctrl+Shift+X"));
+  Add("actCopy", "&Copy");
+  Add("actPaste", "&Paste", QKeySequence("Ctrl+Shift+V"));
+  Add("actCopySamples", "Copy/paste &Samples", QKeySequence("Ctrl+Shift+W"));
+  Add("actCopyPresets", "Copy/paste P&resets", QKeySequence("Ctrl+Shift+P"));
+  Add("actPurge", "Pu&rge unused items");
+  Add("actAutoNameSamples", "Auto-name audio Samples");
+  Add("actAutoNameInsts", "Auto-name Instruments");
+  Add("actAutoNamePresets", "Auto-name Presets");
+  Add("actChangeForAll", "Change parameter for all Instruments");
+  Add("actCheckLinks", "Check and fix L-R links", QKeySequence("Ctrl+Q"));
+  // View
+  auto* sortA = Add("actAlphaSort", "Alpha sort &Audio and Instruments", QKeySequence("Ctrl+A"));
+  sortA->setCheckable(true);
+  sortA->setChecked(true);
+  sortA->setEnabled(true);
+  connect(sortA, &QAction::toggled, this, [this](bool on) {
+    ConfigStore().WriteBool("Files", "Alphasort 1", on);
+    for (int t = 0; t < kTabs; ++t) {
+      models_[t]->SetAlphaSortSamplesAndInstruments(on);
+      models_[t]->Rebuild();
+    }
+  });
+  auto* sortP = Add("actAlphaSortPresets", "Alpha sort &Presets", QKeySequence("Ctrl+Shift+A"));
+  sortP->setCheckable(true);
+  sortP->setEnabled(true);
+  connect(sortP, &QAction::toggled, this, [this](bool on) {
+    for (int t = 0; t < kTabs; ++t) {
+      models_[t]->SetAlphaSortPresets(on);
+      models_[t]->Rebuild();
+    }
+  });
+  auto* c3 = Add("actMiddleC3", "Middle C is C3");
+  auto* c5 = Add("actMiddleC5", "Middle C is C5");
+  auto* grp = new QActionGroup(this);
+  for (auto* a : {c3, c5}) {
+    a->setCheckable(true);
+    a->setEnabled(true);
+    grp->addAction(a);
+  }
+  c3->setChecked(true);
+  connect(c3, &QAction::toggled, this, [](bool on) { ConfigStore().WriteBool("Options", "Middle C", on); });
+  Add("actSetup", "&Setup");
+  auto* focusTree = Add("actFocusTree", "Focus on Treeview", QKeySequence("F1"));
+  focusTree->setEnabled(true);
+  connect(focusTree, &QAction::triggered, this, [this] { trees_[activeTab_]->setFocus(); });
+  Add("actFocusKeyboard", "Focus on Keyboard (for PC keys)", QKeySequence("F4"));
+  connect(Add("actPrevPreset", "Previous preset", QKeySequence("Alt+Up")), &QAction::triggered, this,
+          &TCorvatForm::PreviousPreset);
+  connect(Add("actNextPreset", "Next preset", QKeySequence("Alt+Down")), &QAction::triggered, this,
+          &TCorvatForm::NextPreset);
+  // Help
+  auto* about = Add("actAbout", "&About Zanit");
+  about->setEnabled(true);
+  connect(about, &QAction::triggered, this, &TCorvatForm::OnAbout);
+  auto* help = Add("actHelpFile", "&Help file");
+  help->setEnabled(true);
+  connect(help, &QAction::triggered, this, &TCorvatForm::OnHelpFile);
+  // Navigation bar and tool bar only
+  Add("actNavSamples", "Samples");
+  Add("actNavInstruments", "Instruments");
+  Add("actNavPresets", "Presets");
+  connect(Add("actPrevNode", "Prev node"), &QAction::triggered, this, &TCorvatForm::GoBack);
+  connect(Add("actLinkNode", "Link node"), &QAction::triggered, this, &TCorvatForm::GotoLink);
+  Add("actEditName", "Edit name");
+  Add("actNewPreset", "New Prese&t");
+  Add("actNewInstrument", "Ne&w Instrument");
+  Add("actAddSamples", "&Add Samples");
+  Add("actNewLayer", "New &Layer");
+  Add("actNewSplit", "New S&plit");
+  Add("actArrangeSplits", "Arran&ge Splits");
+  Add("actCopyButton", "&Copy");
+  Add("actPasteButton", "&Paste");
+  Add("actInput", "&Input")->setCheckable(true);
+  Add("actReverb", "Reverb");
+  Action("actOpen")->setEnabled(true);
+  Action("actExit")->setEnabled(true);
+}
+
+void TCorvatForm::BuildMenus() {
+  auto* file = menuBar()->addMenu("&File");
+  for (auto n : {"actNew", "actOpen", "actClose", "actSave", "actSaveAs"}) file->addAction(Action(n));
+  file->addSeparator();
+  for (auto n : {"actAddFolder", "actImportSf", "actOpenWork", "actSaveWork", "actSavePresets", "actPresetList"})
+    file->addAction(Action(n));
+  file->addSeparator();
+  file->addAction(Action("actExit"));
+  auto* edit = menuBar()->addMenu("&Edit");
+  for (auto n : {"actUndo", "actDelete", "actCopy", "actPaste", "actCopySamples", "actCopyPresets", "actPurge",
+                 "actAutoNameSamples", "actAutoNameInsts", "actAutoNamePresets", "actChangeForAll", "actCheckLinks"})
+    edit->addAction(Action(n));
+  auto* view = menuBar()->addMenu("&View");
+  view->addAction(Action("actAlphaSort"));
+  view->addAction(Action("actAlphaSortPresets"));
+  auto* kb = view->addMenu("&Keyboard option");
+  kb->addAction(Action("actMiddleC3"));
+  kb->addAction(Action("actMiddleC5"));
+  for (auto n : {"actSetup", "actFocusTree", "actFocusKeyboard", "actPrevPreset", "actNextPreset"})
+    view->addAction(Action(n));
+  themesMenu_ = view->addMenu("Visual Themes");
+  auto* themeGroup = new QActionGroup(this);
+  for (const auto& name : ThemeNames()) {
+    auto* a = themesMenu_->addAction(name);
+    a->setCheckable(true);
+    themeGroup->addAction(a);
+    connect(a, &QAction::triggered, this, [this, name] { ApplyTheme(name); });
+  }
+  auto* help = menuBar()->addMenu("&Help");
+  help->addAction(Action("actAbout"));
+  help->addAction(Action("actHelpFile"));
+}
+
+void TCorvatForm::BuildToolBars() {
+  auto* tb = addToolBar("Main");
+  tb->setObjectName("MainToolBar");
+  tb->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  tb->setMovable(false);
+  auto* exitBtn = new QAction("     Exit     ", this);
+  exitBtn->setObjectName("btnExit");
+  connect(exitBtn, &QAction::triggered, this, &QWidget::close);
+  tb->addAction(exitBtn);
+  tb->addAction(Action("actOpen"));
+  auto* newBtn = tb->addAction("&New file");
+  newBtn->setEnabled(false);
+  for (auto n : {"actSave", "actUndo", "actNewPreset", "actNewInstrument", "actAddSamples", "actNewLayer",
+                 "actNewSplit", "actCopyButton", "actPasteButton", "actCopyPresets", "actCopySamples"})
+    tb->addAction(Action(n));
+  auto* snap = tb->addAction("Sn&apshot");
+  snap->setObjectName("actSnapshot");
+  snap->setEnabled(false);
+  Action("actArrangeSplits")->setVisible(false);
+  tb->addAction(Action("actArrangeSplits"));
+  auto* setup = tb->addAction("S&etup");
+  setup->setEnabled(false);
+  tb->addAction(Action("actInput"));
+  tb->addAction(Action("actReverb"));
+}
+
+void TCorvatForm::BuildCentral() {
+  auto* split = new QSplitter(this);
+  // Left pane: navigation bar, document list, trees, bottom pager.
+  treePane_ = new QWidget(split);
+  auto* left = new QVBoxLayout(treePane_);
+  left->setContentsMargins(2, 2, 2, 2);
+  auto* nav = new QToolBar(treePane_);
+  nav->setObjectName("NavToolBar");
+  auto* navGroup = new QActionGroup(this);
+  for (auto n : {"actNavSamples", "actNavInstruments", "actNavPresets"}) {
+    Action(n)->setCheckable(true);
+    navGroup->addAction(Action(n));
+    nav->addAction(Action(n));
+  }
+  connect(Action("actNavSamples"), &QAction::triggered, this, [this] {
+    const QModelIndex r = models_[activeTab_]->RootIndex(TNodeType::nSamples);
+    FocusNode(models_[activeTab_]->rowCount(r) ? models_[activeTab_]->index(0, 0, r) : r);
+  });
+  connect(Action("actNavInstruments"), &QAction::triggered, this, [this] {
+    const QModelIndex r = models_[activeTab_]->RootIndex(TNodeType::nInstruments);
+    if (sel_.CurrentInstrument) GotoInstrument(sel_.CurrentInstrument, true);
+    else FocusNode(models_[activeTab_]->rowCount(r) ? models_[activeTab_]->index(0, 0, r) : r);
+  });
+  connect(Action("actNavPresets"), &QAction::triggered, this, [this] {
+    const QModelIndex r = models_[activeTab_]->RootIndex(TNodeType::nPresets);
+    if (sel_.CurrentPreset) GotoPreset(sel_.CurrentPreset->Bank, sel_.CurrentPreset->Preset);
+    else FocusNode(models_[activeTab_]->rowCount(r) ? models_[activeTab_]->index(0, 0, r) : r);
+  });
+  auto* nav2 = new QToolBar(treePane_);
+  for (auto n : {"actPrevNode", "actLinkNode", "actEditName"}) nav2->addAction(Action(n));
+  for (auto t : {"Save Work", "Open Work"}) nav2->addAction(t)->setEnabled(false);
+  auto* closeSf2 = nav2->addAction("Close Sf2");
+  closeSf2->setObjectName("actCloseSf2");
+  closeSf2->setEnabled(false);
+  connect(closeSf2, &QAction::triggered, this, [this] { CloseTab(activeTab_); });
+  left->addWidget(nav);
+  left->addWidget(nav2);
+  docList_ = new QListWidget(treePane_);
+  docList_->setObjectName("DocumentList");
+  docList_->setMaximumHeight(4 * 20 + 6);
+  for (int t = 0; t < kTabs; ++t) docList_->addItem(QString());
+  connect(docList_, &QListWidget::currentRowChanged, this, [this](int row) {
+    if (row >= 0 && row != activeTab_) SelectTab(row);
+  });
+  left->addWidget(docList_);
+  treeStack_ = new QStackedWidget(treePane_);
+  for (int t = 0; t < kTabs; ++t) {
+    models_[t] = new TDocTreeModel(this);
+    connect(models_[t], &TDocTreeModel::SplitDropped, this, [this](RInstData* id, int from, int to) {
+      // After the view has finished its drag.
+      QTimer::singleShot(100, this, [this, id, from, to] {
+        TSf2Riff* doc = docs_[activeTab_].get();
+        if (doc && doc->IndexOfInst(id) >= 0) DropSplit(id, from, to);
+      });
+    });
+    auto* tv = new QTreeView(treeStack_);
+    tv->setObjectName(QString("Tree%1").arg(t));
+    tv->setHeaderHidden(true);
+    tv->setModel(models_[t]);
+    tv->setUniformRowHeights(true);
+    tv->setToolTip("Use right mouse for popup menu!");
+    tv->setContextMenuPolicy(Qt::CustomContextMenu);
+    tv->setDragEnabled(true);
+    tv->setAcceptDrops(true);
+    tv->setDropIndicatorShown(true);
+    tv->setDragDropMode(QAbstractItemView::DragDrop);
+    tv->setDefaultDropAction(Qt::MoveAction);
+    tv->viewport()->installEventFilter(this);
+    connect(tv, &QTreeView::clicked, this, &TCorvatForm::OnTreeClicked);
+    connect(tv, &QTreeView::doubleClicked, this, [this](const QModelIndex&) { GotoLink(); });
+    connect(tv, &QTreeView::customContextMenuRequested, this,
+            [this, tv](const QPoint& p) { treeMenu_->popup(tv->viewport()->mapToGlobal(p)); });
+    connect(tv->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& cur) { OnTreeClicked(cur); });
+    trees_[t] = tv;
+    treeStack_->addWidget(tv);
+  }
+  left->addWidget(treeStack_, 1);
+  auto* pager = new QTabWidget(treePane_);
+  pager->addTab(new QWidget, "Folders, Files");
+  pager->addTab(new QWidget, "Preset Cache");
+  pager->setMaximumHeight(120);
+  left->addWidget(pager);
+  treePane_->setMinimumWidth(255);
+
+  // Right pane: the editor pages.
+  pages_ = new QTabWidget(split);
+  pages_->setObjectName("EditorPages");
+  auto* info = new QWidget;
+  auto* il = new QVBoxLayout(info);
+  infoGrid_ = new QTableWidget(9, 2, info);
+  infoGrid_->setObjectName("FileInfoGrid");
+  infoGrid_->setHorizontalHeaderLabels({"Key", "Value"});
+  infoGrid_->horizontalHeader()->setStretchLastSection(true);
+  infoGrid_->verticalHeader()->hide();
+  il->addWidget(infoGrid_, 2);
+  saveInfo_ = new QPushButton("Save changes", info);
+  saveInfo_->setObjectName("btnSaveInfo");
+  saveInfo_->setEnabled(false);
+  connect(saveInfo_, &QPushButton::clicked, this, &TCorvatForm::SaveFileInfo);
+  il->addWidget(saveInfo_, 0, Qt::AlignLeft);
+  statsGrid_ = new QTableWidget(7, 2, info);
+  statsGrid_->setObjectName("StatisticsGrid");
+  statsGrid_->setHorizontalHeaderLabels({"Statistics", ""});
+  statsGrid_->horizontalHeader()->setStretchLastSection(true);
+  statsGrid_->verticalHeader()->hide();
+  statsGrid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  il->addWidget(statsGrid_, 2);
+  infoStatus_ = new QStatusBar(info);
+  for (int i = 0; i < 3; ++i) {
+    statusPanels_[i] = new QLabel(info);
+    statusPanels_[i]->setObjectName(QString("StatusPanel%1").arg(i));
+    statusPanels_[i]->setMinimumWidth(i == 0 ? 300 : i == 1 ? 200 : 45);
+    infoStatus_->addWidget(statusPanels_[i], i == 0 ? 1 : 0);
+  }
+  il->addWidget(infoStatus_);
+  pages_->addTab(info, "File Info");
+
+  auto* preset = new QWidget;
+  auto* pl = new QVBoxLayout(preset);
+  presetLabel_ = new QLabel(preset);
+  presetLabel_->setObjectName("PresetLabel");
+  pl->addWidget(presetLabel_);
+  auto* pHold = new QLabel("The layers grid, key ranges and keyboard appear here.", preset);
+  pHold->setAlignment(Qt::AlignCenter);
+  pHold->setEnabled(false);
+  pl->addWidget(pHold, 1);
+  pages_->addTab(preset, "Preset");
+
+  auto* inst = new QWidget;
+  auto* instL = new QVBoxLayout(inst);
+  auto* used = new QHBoxLayout;
+  used->addWidget(new QLabel("Used by:", inst));
+  usedBy_ = new QListWidget(inst);
+  usedBy_->setObjectName("UsedByList");
+  usedBy_->setMaximumHeight(60);
+  used->addWidget(usedBy_, 1);
+  instLabel_ = new QLabel(inst);
+  instLabel_->setObjectName("UsedByCount");
+  used->addWidget(instLabel_);
+  instL->addLayout(used);
+  auto* iHold = new QLabel("The splits grid, key ranges, keyboard and split editor appear here.", inst);
+  iHold->setAlignment(Qt::AlignCenter);
+  iHold->setEnabled(false);
+  instL->addWidget(iHold, 1);
+  pages_->addTab(inst, "Instrument");
+
+  auto* sample = new QWidget;
+  auto* sl = new QVBoxLayout(sample);
+  sampleLabel_ = new QLabel(sample);
+  sampleLabel_->setObjectName("SampleLabel");
+  sampleLabel_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+  sl->addWidget(sampleLabel_, 1);
+  pages_->addTab(sample, "Sample");
+
+  split->addWidget(treePane_);
+  split->addWidget(pages_);
+  split->setStretchFactor(1, 1);
+  split->setSizes({300, 820});
+  setCentralWidget(split);
+}
+
+void TCorvatForm::BuildTreeMenu() {
+  treeMenu_ = new QMenu(this);
+  struct Item { const char* name; const char* text; const char* key; };
+  const Item items[] = {
+      {"tmNewInstrument", "New Instrument", "Ctrl+I"}, {"tmNewPreset", "New Preset", "Ctrl+P"},
+      {"tmNewLayers", "New Preset Layers", "Ctrl+L"}, {"tmChangeInst", "Change Instrument for Layer", ""},
+      {"tmNewSplits", "New Instrument Splits", "Ctrl+S"}, {"tmArrange", "Arrange Instrument Splits", "Ctrl+Z"},
+      {"tmAutosort", "Autosort Instrument Splits", ""}, {"tmCheckLinks", "Check and fix L-R links", "Ctrl+Q"},
+      {"tmCopySplit", "Copy/paste Split", ""}, {"tmCopySamples", "Copy/paste Samples", "Ctrl+Shift+W"},
+      {"tmCopyPresets", "Copy/paste Presets", "Ctrl+Shift+P"}, {"tmCopy", "Copy", "Ctrl+Shift+C"},
+      {"tmPaste", "Paste", "Ctrl+Shift+V"}, {"tmDelete", "Delete", "Ctrl+Shift+X"},
+      {"tmSavePresets", "Save Preset(s) as file(s)", "F3"}, {"tmGoBack", "Go back", "Ctrl+B"},
+      {"tmGoto", "Go to (or double-click)", "Ctrl+G"}, {"tmEditName", "Edit name (and Bank:Preset)", "F2"},
+      {"tmCloseFile", "Close file", "Ctrl+F4"},
+  };
+  for (auto& it : items) {
+    auto* a = treeMenu_->addAction(it.text);
+    a->setObjectName(it.name);
+    a->setEnabled(false);
+    if (*it.key) {
+      // Shortcuts of the tree menu act while the tree pane has the focus; the
+      // main menu's actions with the same keys step aside meanwhile.
+      a->setShortcut(QKeySequence(it.key));
+      a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+      treePane_->addAction(a);
+    }
+  }
+  connect(findChild<QAction*>("tmGoBack"), &QAction::triggered, this, &TCorvatForm::GoBack);
+  connect(findChild<QAction*>("tmGoto"), &QAction::triggered, this, &TCorvatForm::GotoLink);
+  connect(findChild<QAction*>("tmCloseFile"), &QAction::triggered, this, [this] { CloseTab(activeTab_); });
+  for (auto* a : treeMenu_->actions())
+    if (!a->shortcut().isEmpty())
+      for (auto* m : actions())
+        if (m->shortcut() == a->shortcut()) treeOverridden_.emplace_back(m, m->shortcut());
+}
+
+void TCorvatForm::SetTreeShortcutsActive(bool treeHasFocus) {
+  if (treeHasFocus == treeShortcutsActive_) return;
+  treeShortcutsActive_ = treeHasFocus;
+  // Qt fires neither of two actions bound to one key: clear the main menu's
+  // binding while the tree pane has the focus.
+  for (auto& [a, key] : treeOverridden_) a->setShortcut(treeHasFocus ? QKeySequence() : key);
+}
+
+bool TCorvatForm::eventFilter(QObject* obj, QEvent* ev) { return QMainWindow::eventFilter(obj, ev); }
+
+// ---------------------------------------------------------------- documents
+
+TSf2Riff* TCorvatForm::GetCurrSf2() const {
+  return browsing_ ? docs_[kBrowseSlot].get() : docs_[activeTab_].get();
+}
+
+bool TCorvatForm::CheckIfSoundFontExists(int slot) const { return slot >= 0 && slot <= kBrowseSlot && docs_[slot]; }
+
+bool TCorvatForm::OpenSoundFont(const std::string& path, int tab) {
+  if (tab < 0) tab = activeTab_;
+  std::error_code ec;
+  const std::string canon = std::filesystem::weakly_canonical(path, ec).string();
+  // A file already open switches to its tab.
+  for (int t = 0; t < kTabs; ++t)
+    if (docs_[t] && std::filesystem::weakly_canonical(docs_[t]->FileName, ec).string() == canon) {
+      SelectTab(t);
+      return true;
+    }
+  auto doc = std::make_unique<TSf2Riff>(path, true);
+  if (doc->FileType == 255) return false;
+  CloseTab(tab);
+  docs_[tab] = std::move(doc);
+  history_[tab].clear();
+  models_[tab]->SetDocument(docs_[tab].get());
+  trees_[tab]->expand(models_[tab]->RootIndex(TNodeType::nPresets));
+  activeTab_ = -1;
+  SelectTab(tab);
+  return true;
+}
+
+void TCorvatForm::CloseTab(int tab) {
+  if (tab < 0 || tab >= kTabs || !docs_[tab]) return;
+  // Everything that points into the document lets go before it is freed.
+  if (tab == activeTab_) sel_ = {};
+  tabSel_[tab] = {};
+  history_[tab].clear();
+  snapshotName_[tab].clear();
+  models_[tab]->SetDocument(nullptr);
+  docs_[tab].reset();
+  if (tab == activeTab_) {
+    activeTab_ = -1;
+    SelectTab(tab);
+  } else {
+    UpdateDocumentList();
+  }
+}
+
+void TCorvatForm::SelectTab(int tab) {
+  if (tab < 0 || tab >= kTabs) return;
+  if (activeTab_ >= 0 && activeTab_ < kTabs) tabSel_[activeTab_] = sel_;
+  activeTab_ = tab;
+  browsing_ = false;
+  treeStack_->setCurrentIndex(tab);
+  {
+    QSignalBlocker b(docList_);
+    docList_->setCurrentRow(tab);
+  }
+  sel_ = tabSel_[tab];
+  ValidateSelection();
+  TSf2Riff* doc = docs_[tab].get();
+  EnableCommands(doc != nullptr);
+  Action("actPrevNode")->setEnabled(!history_[tab].empty());
+  findChild<QAction*>("tmGoBack")->setEnabled(!history_[tab].empty());
+  ShowFileInfo();
+  if (doc) {
+    const QModelIndex cur = trees_[tab]->currentIndex();
+    if (cur.isValid()) OnTreeClicked(cur);
+    else pages_->setCurrentIndex(0);
+  } else {
+    pages_->setCurrentIndex(0);
+  }
+  for (int p = 1; p < 4; ++p) pages_->setTabVisible(p, doc != nullptr);
+  Sf2HasChanged();
+}
+
+void TCorvatForm::NextTab() { SelectTab((activeTab_ + 1) % kTabs); }
+
+void TCorvatForm::ValidateSelection() {
+  TSf2Riff* doc = GetCurrSf2();
+  if (!doc) {
+    sel_ = {};
+    return;
+  }
+  if (sel_.CurrentPreset && !doc->PresetDataExists(sel_.CurrentPreset)) sel_.CurrentPreset = nullptr;
+  if (sel_.CurrentInstrument && doc->IndexOfInst(sel_.CurrentInstrument) < 0) sel_.CurrentInstrument = nullptr;
+  if (sel_.CurrentSample && doc->IndexOfSample(sel_.CurrentSample) < 0) sel_.CurrentSample = nullptr;
+}
+
+QString TCorvatForm::DocumentListRow(int tab) const { return Q(DocumentListText(tab, docs_[tab].get())); }
+
+void TCorvatForm::UpdateDocumentList() {
+  for (int t = 0; t < kTabs; ++t) docList_->item(t)->setText(DocumentListRow(t));
+}
+
+void TCorvatForm::EnableCommands(bool on) {
+  for (auto n : {"actClose", "actCloseSf2", "actEditName", "actNewPreset", "actNewInstrument", "actAddSamples",
+                 "actCopyPresets", "actCopySamples", "actSaveAs", "actSavePresets", "actPurge"}) {
+    if (QAction* a = findChild<QAction*>(n)) a->setEnabled(on && (QString(n) == "actClose" || QString(n) == "actCloseSf2"));
+  }
+  findChild<QAction*>("tmCloseFile")->setEnabled(on);
+  saveInfo_->setEnabled(on);
+  Action("actPrevPreset")->setEnabled(on);
+  Action("actNextPreset")->setEnabled(on);
+  TSf2Riff* doc = docs_[activeTab_].get();
+  Action("actNavSamples")->setEnabled(doc && !doc->AllSamples.empty());
+  Action("actNavInstruments")->setEnabled(doc && !doc->AllInsts.empty());
+  Action("actNavPresets")->setEnabled(doc && !doc->AllPresets.empty());
+  pages_->setTabVisible(1, doc && !doc->AllPresets.empty());
+  pages_->setTabVisible(2, doc && !doc->AllInsts.empty());
+  pages_->setTabVisible(3, doc && !doc->AllSamples.empty());
+}
+
+// ---------------------------------------------------------------- selection
+
+void TCorvatForm::OnTreeClicked(const QModelIndex& index) {
+  if (inSelect_) return;
+  inSelect_ = true;
+  browsing_ = false;
+  TSf2Riff* doc = docs_[activeTab_].get();
+  TDocTreeModel* m = models_[activeTab_];
+  const TTreeData* d = m->NodeData(index);
+  Action("actLinkNode")->setEnabled(false);
+  findChild<QAction*>("tmGoto")->setEnabled(false);
+  statusPanels_[0]->clear();
+  statusPanels_[1]->clear();
+  if (!doc || !d) {
+    inSelect_ = false;
+    return;
+  }
+  auto press = [this](const char* n) { Action(n)->setChecked(true); };
+  switch (d->iType) {
+    case TNodeType::nSamples: case TNodeType::nInstruments: case TNodeType::nPresets:
+      pages_->setCurrentIndex(0);
+      break;
+    case TNodeType::nSample: {
+      press("actNavSamples");
+      sel_.CurrentSample = d->SD;
+      const RSampleData& s = *d->SD;
+      sampleLabel_->setText(QString("<b>%1</b><br>Length: %2 points<br>Rate: %3 Hz<br>Loop: %4 - %5<br>Root key: %6 (%7)<br>Correction: %8 cents")
+                                .arg(Q(s.SName).toHtmlEscaped()).arg(s.NumSamples).arg(s.SampleRate)
+                                .arg(s.Startloop).arg(s.Endloop).arg(s.OriginalKey)
+                                .arg(Q(NoteName(s.OriginalKey))).arg(s.Correction));
+      pages_->setCurrentIndex(3);
+      break;
+    }
+    case TNodeType::nInstrument:
+    case TNodeType::nSplit: {
+      press("actNavInstruments");
+      sel_.CurrentInstrument = d->Inst;
+      if (d->iType == TNodeType::nSplit) {
+        sel_.CurrentSample = d->SLIndex > 0 ? d->SD : nullptr;
+        if (d->SLIndex > 0) {
+          Action("actLinkNode")->setEnabled(true);
+          findChild<QAction*>("tmGoto")->setEnabled(true);
+        }
+        trees_[activeTab_]->setToolTip(d->SLIndex == 0 ? "Ready to edit the global node" : "Double-click to go to sample");
+      } else {
+        statusPanels_[0]->setText(QString("Number of instrument generators = %1").arg(GetNumIGENS(d->Inst)));
+      }
+      usedBy_->clear();
+      for (auto& p : doc->AllPresets)
+        for (int l = 1; l < p->numLayers(); ++l)
+          if (p->Layers[l].Instrument == d->Inst) {
+            usedBy_->addItem(Q(PresetNodeText(*p)));
+            break;
+          }
+      instLabel_->setText(QString::number(usedBy_->count()));
+      pages_->setCurrentIndex(2);
+      break;
+    }
+    case TNodeType::nPreset:
+    case TNodeType::nLayer: {
+      press("actNavPresets");
+      RPresetData* pd = d->Prst;
+      sel_.CurrentPreset = pd;
+      sel_.CurrentSample = nullptr;
+      if (d->iType == TNodeType::nPreset) {
+        bool plays = false;
+        for (auto& L : pd->Layers) plays = plays || (L.Instrument && L.Instrument == sel_.CurrentInstrument);
+        if (!plays) sel_.CurrentInstrument = pd->numLayers() > 1 ? pd->Layers[1].Instrument : nullptr;
+        const int pos = [&] {
+          for (size_t i = 0; i < doc->AllPresets.size(); ++i)
+            if (doc->AllPresets[i].get() == pd) return static_cast<int>(i);
+          return 0;
+        }();
+        statusPanels_[0]->setText(QString("Number of preset generators = %1").arg(doc->GetNumPGENS(pos)));
+      } else {
+        sel_.CurrentInstrument = d->SLIndex == 0 ? nullptr : d->Inst;
+        if (d->SLIndex > 0) {
+          Action("actLinkNode")->setEnabled(true);
+          findChild<QAction*>("tmGoto")->setEnabled(true);
+        }
+        trees_[activeTab_]->setToolTip(d->SLIndex == 0 ? "Ready to edit the global node" : "Double-click to go to instrument");
+      }
+      presetLabel_->setText(QString::fromStdString(doc->FileName) + " - " + Q(PresetNodeText(*pd)));
+      pages_->setCurrentIndex(1);
+      break;
+    }
+    default:
+      break;
+  }
+  inSelect_ = false;
+}
+
+void TCorvatForm::FocusNode(const QModelIndex& index) {
+  if (!index.isValid()) return;
+  QTreeView* tv = trees_[activeTab_];
+  {
+    QSignalBlocker b(tv->selectionModel());
+    tv->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+  }
+  tv->scrollTo(index);
+  tv->expand(index);
+  browsing_ = false;
+  OnTreeClicked(index);
+}
+
+void TCorvatForm::AddNavHistory() {
+  const QModelIndex cur = trees_[activeTab_]->currentIndex();
+  if (!cur.isValid()) return;
+  history_[activeTab_].emplace_back(cur);
+  Action("actPrevNode")->setEnabled(true);
+  findChild<QAction*>("tmGoBack")->setEnabled(true);
+}
+
+void TCorvatForm::GoBack() {
+  auto& h = history_[activeTab_];
+  while (!h.empty()) {
+    QPersistentModelIndex idx = h.back();
+    h.pop_back();
+    if (idx.isValid()) {
+      FocusNode(idx);
+      break;
+    }
+  }
+  Action("actPrevNode")->setEnabled(!h.empty());
+  findChild<QAction*>("tmGoBack")->setEnabled(!h.empty());
+}
+
+void TCorvatForm::GotoLink() {
+  const TTreeData* d = models_[activeTab_]->NodeData(trees_[activeTab_]->currentIndex());
+  if (!d) return;
+  if (d->iType == TNodeType::nSplit && d->SLIndex > 0 && d->SD) {
+    AddNavHistory();
+    const QModelIndex i = models_[activeTab_]->IndexOfSample(d->SD);
+    if (i.isValid()) FocusNode(i);
+  } else if (d->iType == TNodeType::nLayer && d->SLIndex > 0 && d->Inst) {
+    AddNavHistory();
+    const QModelIndex i = models_[activeTab_]->IndexOfInstrument(d->Inst);
+    if (i.isValid()) FocusNode(i);
+  }
+}
+
+void TCorvatForm::GotoPreset(int bank, int preset) {
+  if (browsing_ || !docs_[activeTab_]) return;
+  TDocTreeModel* m = models_[activeTab_];
+  const QModelIndex root = m->RootIndex(TNodeType::nPresets);
+  const TTreeData* cur = m->NodeData(trees_[activeTab_]->currentIndex());
+  if (cur && cur->iType == TNodeType::nPreset && cur->Prst->Bank == bank && cur->Prst->Preset == preset) return;
+  for (int r = 0; r < m->rowCount(root); ++r) {
+    const QModelIndex i = m->index(r, 0, root);
+    const TTreeData* d = m->NodeData(i);
+    if (d->Prst->Bank == bank && d->Prst->Preset == preset) {
+      AddNavHistory();
+      FocusNode(i);
+      return;
+    }
+  }
+}
+
+void TCorvatForm::GotoInstrument(RInstData* id, bool back) {
+  if (browsing_) return;
+  const QModelIndex i = models_[activeTab_]->IndexOfInstrument(id);
+  if (!i.isValid()) return;
+  if (back && i != trees_[activeTab_]->currentIndex()) AddNavHistory();
+  FocusNode(i);
+}
+
+void TCorvatForm::GotoSample(RSampleData* sd, bool back) {
+  const QModelIndex i = models_[activeTab_]->IndexOfSample(sd);
+  if (!i.isValid()) return;
+  if (back && i != trees_[activeTab_]->currentIndex()) AddNavHistory();
+  FocusNode(i);
+}
+
+void TCorvatForm::GotoInstruSplit(int split) {
+  const TTreeData* d = models_[activeTab_]->NodeData(trees_[activeTab_]->currentIndex());
+  if (!d || !d->Inst || (d->iType != TNodeType::nInstrument && d->iType != TNodeType::nSplit)) return;
+  const QModelIndex i = models_[activeTab_]->IndexOfSplit(d->Inst, split);
+  if (i.isValid() && i != trees_[activeTab_]->currentIndex()) FocusNode(i);
+}
+
+void TCorvatForm::GotoPresetLayer(int layer) {
+  const TTreeData* d = models_[activeTab_]->NodeData(trees_[activeTab_]->currentIndex());
+  if (!d || !d->Prst) return;
+  const QModelIndex i = models_[activeTab_]->IndexOfLayer(d->Prst, layer);
+  if (i.isValid() && i != trees_[activeTab_]->currentIndex()) FocusNode(i);
+}
+
+void TCorvatForm::PreviousPreset() {
+  TDocTreeModel* m = models_[activeTab_];
+  const QModelIndex root = m->RootIndex(TNodeType::nPresets);
+  const int n = m->rowCount(root);
+  if (n == 0) return;
+  if (!sel_.CurrentPreset) {
+    FocusNode(m->index(0, 0, root));
+    return;
+  }
+  if (sel_.CurrentPreset->Sf2 != docs_[activeTab_].get()) return;
+  for (int r = 0; r < n; ++r)
+    if (m->NodeData(m->index(r, 0, root))->Prst == sel_.CurrentPreset) {
+      FocusNode(m->index(r > 0 ? r - 1 : 0, 0, root));
+      return;
+    }
+}
+
+void TCorvatForm::NextPreset() {
+  TDocTreeModel* m = models_[activeTab_];
+  const QModelIndex root = m->RootIndex(TNodeType::nPresets);
+  const int n = m->rowCount(root);
+  if (n == 0) return;
+  if (!sel_.CurrentPreset) {
+    FocusNode(m->index(0, 0, root));
+    return;
+  }
+  if (sel_.CurrentPreset->Sf2 != docs_[activeTab_].get()) return;
+  for (int r = 0; r < n; ++r)
+    if (m->NodeData(m->index(r, 0, root))->Prst == sel_.CurrentPreset) {
+      if (r + 1 < n) FocusNode(m->index(r + 1, 0, root));
+      return;
+    }
+}
+
+bool TCorvatForm::DropSplit(RInstData* id, int from, int to) {
+  if (!id || from <= 0 || to <= 0 || from == to || from >= id->numSplits() || to >= id->numSplits()) return false;
+  RInstGenList moved = std::move(id->SplitIGENs[from]);
+  id->SplitIGENs.erase(id->SplitIGENs.begin() + from);
+  id->SplitIGENs.insert(id->SplitIGENs.begin() + to, std::move(moved));
+  id->IChanged = true;
+  id->Sf2->FChanged = true;
+  models_[activeTab_]->Rebuild();
+  const QModelIndex i = models_[activeTab_]->IndexOfSplit(id, to);
+  trees_[activeTab_]->expand(models_[activeTab_]->IndexOfInstrument(id));
+  FocusNode(i);
+  Sf2HasChanged();
+  return true;
+}
+
+// ---------------------------------------------------------------- pages
+
+void TCorvatForm::ShowFileInfo() {
+  TSf2Riff* doc = docs_[activeTab_].get();
+  infoGrid_->clearContents();
+  if (!doc) {
+    infoGrid_->setRowCount(0);
+    statsGrid_->setRowCount(0);
+    return;
+  }
+  const auto rows = FileInfoRows(*doc);
+  infoGrid_->setRowCount(static_cast<int>(rows.size()));
+  for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+    auto* k = new QTableWidgetItem(QString::fromStdString(rows[r].Key));
+    k->setFlags(k->flags() & ~Qt::ItemIsEditable);
+    infoGrid_->setItem(r, 0, k);
+    const bool pathRow = r < 2;
+    auto* v = new QTableWidgetItem(pathRow ? QString::fromStdString(rows[r].Value) : Q(rows[r].Value));
+    if (!rows[r].Editable) v->setFlags(v->flags() & ~Qt::ItemIsEditable);
+    infoGrid_->setItem(r, 1, v);
+  }
+  infoGrid_->setCurrentCell(2, 1);
+  infoGrid_->resizeColumnToContents(0);
+  infoGrid_->resizeRowsToContents();
+  ShowStatistics();
+}
+
+void TCorvatForm::ShowStatistics() {
+  TSf2Riff* doc = docs_[activeTab_].get();
+  if (!doc) return;
+  const auto stats = ComputeStatistics(*doc, false, false);
+  statsGrid_->setRowCount(static_cast<int>(stats.size()));
+  for (int r = 0; r < static_cast<int>(stats.size()); ++r) {
+    statsGrid_->setItem(r, 0, new QTableWidgetItem(QString::fromStdString(stats[r].Key)));
+    statsGrid_->setItem(r, 1, new QTableWidgetItem(QString::fromStdString(stats[r].Value)));
+  }
+  statsGrid_->resizeColumnToContents(0);
+  statsGrid_->resizeRowsToContents();
+}
+
+void TCorvatForm::SaveFileInfo() {
+  TSf2Riff* doc = docs_[activeTab_].get();
+  if (!doc) return;
+  auto rows = FileInfoRows(*doc);
+  for (int r = 0; r < static_cast<int>(rows.size()) && r < infoGrid_->rowCount(); ++r)
+    if (infoGrid_->item(r, 1)) rows[r].Value = S(infoGrid_->item(r, 1)->text());
+  if (ApplyFileInfoRows(*doc, rows)) doc->FChanged = true;
+  ShowFileInfo();
+  Sf2HasChanged();
+}
+
+void TCorvatForm::Sf2HasChanged() {
+  if (browsing_) return;
+  TSf2Riff* doc = docs_[activeTab_].get();
+  setWindowTitle(Q(WindowCaption(VersionString(), doc, snapshotName_[activeTab_])));
+  Action("actUndo")->setEnabled(false);
+  ShowStatistics();
+  UpdateDocumentList();
+}
+
+// ---------------------------------------------------------------- commands
+
+void TCorvatForm::OnOpen() {
+  QFileDialog dlg(this, "Open SoundFont", QString::fromStdString(ConfigStore().ReadString("Files", "Last Zanit source path", "")),
+                  "SoundFonts (*.sf2 *.SF2 *.dls *.DLS *.snap);;All files (*)");
+  dlg.setOption(QFileDialog::DontUseNativeDialog);
+  dlg.setFileMode(QFileDialog::ExistingFile);
+  if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return;
+  const QString f = dlg.selectedFiles().first();
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const bool ok = OpenSoundFont(f.toStdString());
+  QApplication::restoreOverrideCursor();
+  if (ok) ConfigStore().WriteString("Files", "Last Zanit source path", QFileInfo(f).absolutePath().toStdString());
+}
+
+void TCorvatForm::OnAbout() {
+  QMessageBox box(this);
+  box.setWindowTitle("Zanit");
+  box.setText("<b>Zanit</b><br>Zanit SoundFont editor");
+  box.setInformativeText(QString("This is version %1 of this software. Visit the home page for updates and news.\n%2")
+                             .arg(QString::fromStdString(VersionString()), QSysInfo::prettyProductName()));
+  box.addButton("&Close", QMessageBox::RejectRole);
+  box.exec();
+}
+
+void TCorvatForm::OnHelpFile() {
+  const QString pdf = QString::fromStdString(ExePath()) + "Zanit_help.pdf";
+  if (!QFileInfo::exists(pdf)) {
+    QMessageBox::critical(this, "Zanit", "Zanit_help.pdf could not be located.");
+    return;
+  }
+  QDesktopServices::openUrl(QUrl::fromLocalFile(pdf));
+}
+
+void TCorvatForm::ApplyTheme(const QString& name) {
+  ApplyThemeToApplication(name);
+  RegistryStore().WriteString("Software\\Zanit\\Window", "Style", name.toStdString());
+  RegistryStore().WriteBool("Software\\Zanit\\Window", "NotShowAboutThemes", true);
+  for (auto* a : themesMenu_->actions()) a->setChecked(a->text() == name);
+}
+
+// ---------------------------------------------------------------- settings
+
+void TCorvatForm::RestoreSettings() {
+  ConfigStore cs;
+  Action("actAlphaSort")->setChecked(cs.ReadBool("Files", "Alphasort 1", true));
+  const bool c3 = cs.ReadBool("Options", "Middle C", true);
+  Action(c3 ? "actMiddleC3" : "actMiddleC5")->setChecked(true);
+  const QString style = QString::fromStdString(CurrentStyle());
+  for (auto* a : themesMenu_->actions()) a->setChecked(a->text() == style);
+  const int state = cs.ReadInteger("Options", "Window state", 0);
+  const std::string coords = cs.ReadString("Options", "Window coords", "");
+  Info("WindowState = %d - %s", state, coords.c_str());
+  if (state == 2) {
+    setWindowState(Qt::WindowMaximized);
+  } else if (state == 0 && !coords.empty()) {
+    const QRect screen = QApplication::primaryScreen() ? QApplication::primaryScreen()->availableGeometry() : QRect(0, 0, 1920, 1080);
+    TWindowRect r;
+    if (ParseWindowCoords(coords, screen.width(), screen.height(), r)) setGeometry(r.Left, r.Top, r.Width, r.Height);
+  }
+}
+
+void TCorvatForm::SaveSettings() {
+  ConfigStore cs;
+  cs.WriteInteger("Options", "Load tab", activeTab_);
+  const int state = isMinimized() ? 1 : isMaximized() ? 2 : 0;
+  cs.WriteInteger("Options", "Window state", state);
+  if (state == 0) {
+    const QRect g = geometry();
+    cs.WriteString("Options", "Window coords",
+                   QString("%1,%2,%3,%4").arg(g.top()).arg(g.left()).arg(g.width()).arg(g.height()).toStdString());
+  }
+  cs.DeleteKey("Files", "Last preset");
+  cs.DeleteKey("Files", "Last Instrument");
+  cs.DeleteKey("Files", "Last Sample");
+  TSf2Riff* doc = docs_[activeTab_].get();
+  if (doc) cs.WriteString("Files", "Last Zanit SoundFont", doc->FileName);
+  const TTreeData* d = models_[activeTab_]->NodeData(trees_[activeTab_]->currentIndex());
+  if (doc && d) {
+    char buf[128];
+    switch (d->iType) {
+      case TNodeType::nSample:
+        cs.WriteString("Files", "Last Sample", std::to_string(d->SLIndex));
+        break;
+      case TNodeType::nInstrument:
+      case TNodeType::nSplit:
+        std::snprintf(buf, sizeof buf, "%d;%s;%.3d;%.3d", d->iType == TNodeType::nInstrument ? 1 : 0,
+                      d->Inst->IName.c_str(), doc->IndexOfInst(d->Inst),
+                      d->iType == TNodeType::nSplit ? d->SLIndex : 0);
+        cs.WriteString("Files", "Last Instrument", buf);
+        break;
+      case TNodeType::nPreset:
+      case TNodeType::nLayer:
+        std::snprintf(buf, sizeof buf, "%d;%s;%.3d:%.3d", d->iType == TNodeType::nPreset ? 6 : 8,
+                      d->Prst->PresetName.c_str(), d->Prst->Bank, d->Prst->Preset);
+        cs.WriteString("Files", "Last preset", buf);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void TCorvatForm::HandleArguments(const QStringList& args) {
+  int bank = 0, preset = 0;
+  bool gotoPreset = false;
+  for (const QString& a : args) {
+    if (ParsePresetArgument(a.toStdString(), bank, preset)) {
+      gotoPreset = true;
+      continue;
+    }
+    const QString lower = a.toLower();
+    if ((lower.endsWith(".sf2") || lower.endsWith(".dls") || lower.endsWith(".snap")) && QFileInfo::exists(a))
+      OpenSoundFont(QFileInfo(a).absoluteFilePath().toStdString());
+  }
+  if (gotoPreset) GotoPreset(bank, preset);
+  raise();
+  activateWindow();
+}
+
+void TCorvatForm::closeEvent(QCloseEvent* e) {
+  SaveSettings();
+  e->accept();
+}
+
+}  // namespace zanit

@@ -1,0 +1,164 @@
+#include "ShellRules.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+
+namespace zanit {
+
+const char* const kNodeCaptions[11] = {"None", "Samples", "Instruments", "Presets", "Sample", "Instrument",
+                                       "Preset", "Split", "Layer", "Folder", "File"};
+
+bool SampleIsUsed(const TSf2Riff& doc, const RSampleData* sd) {
+  for (auto& id : doc.AllInsts)
+    for (size_t s = 1; s < id->SplitIGENs.size(); ++s)
+      if (id->SplitIGENs[s].Sample == sd) return true;
+  return false;
+}
+
+bool InstrumentIsUsed(const TSf2Riff& doc, const RInstData* id) {
+  for (auto& pd : doc.AllPresets)
+    for (size_t l = 1; l < pd->Layers.size(); ++l)
+      if (pd->Layers[l].Instrument == id) return true;
+  return false;
+}
+
+std::string SampleNodeText(const RSampleData& sd) { return sd.SName; }
+std::string InstrumentNodeText(const RInstData& id) { return id.IName; }
+
+std::string SplitNodeText(const RInstData& id, int split) {
+  if (split == 0) return "Global";
+  if (split < 0 || split >= id.numSplits()) return "UNK?";
+  const RSampleData* sd = id.SplitIGENs[split].Sample;
+  return sd ? sd->SName : "UNK?";
+}
+
+std::string PresetNodeText(const RPresetData& pd) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.3d:%.3d = ", pd.Bank, pd.Preset);
+  return buf + pd.PresetName;
+}
+
+std::string LayerNodeText(const RPresetData& pd, int layer) {
+  if (layer == 0) return "Global";
+  if (layer < 0 || layer >= pd.numLayers() || !pd.Layers[layer].Instrument) return "Empty - remove!!";
+  return pd.Layers[layer].Instrument->IName;
+}
+
+int CompareNodeTexts(const std::string& a, const std::string& b) {
+  const size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    int ca = static_cast<unsigned char>(a[i]), cb = static_cast<unsigned char>(b[i]);
+    if (ca < 128) ca = std::tolower(ca);
+    if (cb < 128) cb = std::tolower(cb);
+    if (ca != cb) return ca < cb ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+std::string DocumentListText(int index, const TSf2Riff* doc) {
+  std::string s = std::to_string(index + 1) + ": ";
+  if (!doc) return s + "empty";
+  s += std::filesystem::path(doc->FileName).stem().string();
+  if (doc->FChanged) s += " [changed]";
+  return s;
+}
+
+std::string WindowCaption(const std::string& version, const TSf2Riff* doc, const std::string& snapshotName) {
+  std::string c = "Zanit SoundFont Editor (" + version + ")";
+  if (doc) {
+    c += " - " + doc->FileName;
+    if (doc->FChanged) c += "*";
+    if (!snapshotName.empty()) c += " (Snapshot: " + snapshotName + ")";
+  }
+  return c;
+}
+
+std::vector<TStatRow> ComputeStatistics(TSf2Riff& doc, bool samplesAdded, bool instrumentsCreated) {
+  int unusedSamples = 0, unusedInsts = 0;
+  for (auto& s : doc.AllSamples) unusedSamples += SampleIsUsed(doc, s.get()) ? 0 : 1;
+  for (auto& i : doc.AllInsts) unusedInsts += InstrumentIsUsed(doc, i.get()) ? 0 : 1;
+  long igens = 0, pgens = 0;
+  for (auto& i : doc.AllInsts) igens += GetNumIGENS(i.get());
+  for (size_t p = 0; p < doc.AllPresets.size(); ++p) pgens += doc.GetNumPGENS(p);
+  std::vector<TStatRow> r;
+  r.push_back({"Nr of samples", std::to_string(doc.AllSamples.size())});
+  r.push_back({"Nr of samples not used",
+               std::to_string(unusedSamples) + (unusedSamples >= 2 && !samplesAdded ? " - PURGE!" : "")});
+  r.push_back({"Nr of instruments", std::to_string(doc.AllInsts.size())});
+  r.push_back({"Nr of instruments not used",
+               std::to_string(unusedInsts) + (unusedInsts >= 2 && !instrumentsCreated ? " - PURGE!" : "")});
+  r.push_back({"Nr of  presets", std::to_string(doc.AllPresets.size())});
+  r.push_back({"Nr of instrument generators", std::to_string(igens) + " (<=65536)"});
+  r.push_back({"Nr of preset generators", std::to_string(pgens) + " (<=65536)"});
+  return r;
+}
+
+std::vector<TInfoRow> FileInfoRows(const TSf2Riff& doc) {
+  const std::filesystem::path p(doc.FileName);
+  char ver[32];
+  std::snprintf(ver, sizeof ver, "%d.%d", doc.ifil.wMajor, doc.ifil.wMinor);
+  return {
+      {"Folder", p.parent_path().string(), false}, {"File name", p.filename().string(), false},
+      {"Internal name", doc.INAM, true},           {"Version", ver, false},
+      {"Date", doc.ICRD, true},                    {"Designer", doc.IENG, true},
+      {"Copyright", doc.ICOP, true},               {"Comments", doc.ICMT, true},
+      {"Target Engine", doc.ISNG, false},
+  };
+}
+
+bool ApplyFileInfoRows(TSf2Riff& doc, const std::vector<TInfoRow>& rows) {
+  if (rows.size() < 9) return false;
+  bool changed = false;
+  const std::string& v = rows[3].Value;
+  if (v.size() > 1 && v.find('.') == 1) {
+    auto num = [](const std::string& s, uint16_t old) -> uint16_t {
+      if (s.empty() || s.size() > 5) return old;
+      for (char c : s)
+        if (c < '0' || c > '9') return old;
+      const long n = std::stol(s);
+      return n <= 65535 ? static_cast<uint16_t>(n) : old;
+    };
+    const sfVersion nv{num(v.substr(0, 1), doc.ifil.wMajor), num(v.substr(2), doc.ifil.wMinor)};
+    if (!(nv == doc.ifil)) {
+      doc.ifil = nv;
+      changed = true;
+    }
+  }
+  std::string* fields[] = {&doc.INAM, &doc.ICRD, &doc.IENG, &doc.ICOP, &doc.ICMT, &doc.ISNG};
+  const int rowOf[] = {2, 4, 5, 6, 7, 8};
+  for (int k = 0; k < 6; ++k)
+    if (*fields[k] != rows[rowOf[k]].Value) {
+      *fields[k] = rows[rowOf[k]].Value;
+      changed = true;
+    }
+  return changed;
+}
+
+bool ParsePresetArgument(const std::string& arg, int& bank, int& preset) {
+  if (arg.size() < 2 || arg[0] != '/') return false;
+  const std::string rest = arg.substr(1);
+  const size_t colon = rest.find(':');
+  if (colon == std::string::npos || rest.find(':', colon + 1) != std::string::npos) return false;
+  try {
+    size_t u1 = 0, u2 = 0;
+    bank = std::stoi(rest.substr(0, colon), &u1);
+    preset = std::stoi(rest.substr(colon + 1), &u2);
+    return u1 == colon && u2 == rest.size() - colon - 1;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool ParseWindowCoords(const std::string& text, int screenWidth, int screenHeight, TWindowRect& r) {
+  int v[4];
+  char tail;
+  if (std::sscanf(text.c_str(), "%d,%d,%d,%d%c", &v[0], &v[1], &v[2], &v[3], &tail) != 4) return false;
+  r.Top = v[0] > 0 ? v[0] : 0;
+  r.Left = v[1] > 0 ? v[1] : 0;
+  r.Width = r.Left + v[2] > screenWidth ? screenWidth - r.Left : v[2];
+  r.Height = r.Top + v[3] > screenHeight ? screenHeight - r.Top : v[3];
+  return true;
+}
+
+}  // namespace zanit

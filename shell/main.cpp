@@ -1,0 +1,98 @@
+// Zanit: the SoundFont editor.
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDataStream>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <clocale>
+
+#include "AppInfo.h"
+#include "ConfigStore.h"
+#include "GuiUserIO.h"
+#include "MainWindow.h"
+#include "Themes.h"
+
+using namespace zanit;
+
+namespace {
+
+QString InstanceName() { return QString("zanit-%1").arg(::getuid()); }
+
+// Hands the arguments to a running Zanit; true when one took them.
+bool PassToRunningInstance(const QStringList& args) {
+  QLocalSocket sock;
+  sock.connectToServer(InstanceName());
+  if (!sock.waitForConnected(500)) return false;
+  QByteArray data;
+  QDataStream out(&data, QIODevice::WriteOnly);
+  out << args;
+  sock.write(data);
+  sock.waitForBytesWritten(1000);
+  sock.disconnectFromServer();
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Info_2("Application.Initialize...");
+  QApplication app(argc, argv);
+  std::setlocale(LC_NUMERIC, "C");
+  QApplication::setApplicationName("Zanit");
+  QApplication::setApplicationDisplayName("Zanit");
+  SetExePath(QApplication::applicationDirPath().toStdString());
+
+  QStringList args = QApplication::arguments().mid(1);
+  for (QString& a : args)
+    if (!a.startsWith('/') || QFileInfo::exists(a)) a = QFileInfo(a).exists() ? QFileInfo(a).absoluteFilePath() : a;
+  if (PassToRunningInstance(args)) return 0;
+
+  const TConfigLocation loc = LocateConfigStore(ExePath(), DefaultDataFolder());
+  SetConfigLocation(loc);
+  Info("INIFILE = %s", loc.ConfigName.c_str());
+  RegistryStore reg;
+  reg.WriteString("Software\\Zanit", "Path", ExePath());
+  Info("ExePath = %s", ExePath().c_str());
+  Info("ParamCount=%d", static_cast<int>(args.size()));
+  ApplyThemeToApplication(QString::fromStdString(reg.ReadString("Software\\Zanit\\Window", "Style", "Smokey Quartz Kamri")));
+
+  TGuiUserIO gui;
+  SetUserIO(&gui);
+
+  TCorvatForm form;
+  form.RestoreSettings();
+  form.show();
+
+  QLocalServer server;
+  QLocalServer::removeServer(InstanceName());
+  server.setSocketOptions(QLocalServer::UserAccessOption);
+  server.listen(InstanceName());
+  QObject::connect(&server, &QLocalServer::newConnection, &form, [&] {
+    QLocalSocket* s = server.nextPendingConnection();
+    QObject::connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
+    QObject::connect(s, &QLocalSocket::readyRead, &form, [s, &form] {
+      QDataStream in(s->readAll());
+      QStringList a;
+      in >> a;
+      if (in.status() == QDataStream::Ok) form.HandleArguments(a);
+    });
+  });
+
+  // Open what was asked for, else the last SoundFont, once the window shows.
+  QMetaObject::invokeMethod(&form, [&form, args] {
+    bool any = false;
+    for (const QString& a : args) any = any || !a.startsWith('/');
+    if (any) {
+      form.HandleArguments(args);
+      return;
+    }
+    const std::string last = ConfigStore().ReadString("Files", "Last Zanit SoundFont", "");
+    if (!last.empty() && QFileInfo::exists(QString::fromStdString(last))) form.OpenSoundFont(last);
+    form.HandleArguments(args);
+  }, Qt::QueuedConnection);
+  const int rc = app.exec();
+  SetUserIO(nullptr);
+  return rc;
+}

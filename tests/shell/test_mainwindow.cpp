@@ -1,0 +1,201 @@
+// The main window, offscreen: tabs, trees, selection, navigation, drag and
+// drop of splits, closing a tab with a selected node, and a restart.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QMimeData>
+#include <QTest>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTreeView>
+#include <filesystem>
+
+#include "ConfigStore.h"
+#include "MainWindow.h"
+#include "ScriptedUserIO.h"
+#include "Sf2Builder.h"
+
+namespace zanit {
+namespace {
+
+using namespace zanit::test;
+
+const char* kTim = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  TTempDir dir;
+  TUserIOScope ui;
+  std::string bankB;
+  void SetUp() override {
+    SetConfigLocation({true, (dir / "Zanit.ini").string(), (dir / "ZanitRegistry.ini").string()});
+    TFixBank b = SimpleBank();
+    b.Samples.push_back(b.Samples[0]);
+    b.Samples[1].Name = "Second";
+    b.Samples.push_back(b.Samples[0]);
+    b.Samples[2].Name = "Third";
+    b.Insts[0].Zones.push_back(TFixZone{{Range(gKeyRange, 61, 80), Gen(gSampleID, 1)}, {}});
+    b.Insts[0].Zones.push_back(TFixZone{{Range(gKeyRange, 81, 127), Gen(gSampleID, 2)}, {}});
+    b.Presets.push_back({"Other", 3, 1, {TFixZone{{Gen(gInstrument, 0)}, {}}}});
+    bankB = (dir / "small.sf2").string();
+    WriteBytes(bankB, BuildSf2(b));
+  }
+  static QModelIndex Child(TDocTreeModel* m, const QModelIndex& parent, int row) { return m->index(row, 0, parent); }
+};
+
+TEST_F(MainWindowTest, TabsTreesAndSelection) {
+  if (!std::filesystem::exists(kTim)) GTEST_SKIP();
+  TCorvatForm w;
+  ASSERT_TRUE(w.OpenSoundFont(kTim, 0));
+  ASSERT_TRUE(w.OpenSoundFont(bankB, 1));
+  EXPECT_EQ(w.ActiveTab(), 1);
+  EXPECT_EQ(w.DocumentListRow(0), "1: TimGM6mb");
+  EXPECT_EQ(w.DocumentListRow(1), "2: small");
+  EXPECT_EQ(w.DocumentListRow(2), "3: empty");
+  // Opening a file that is open already switches to its tab.
+  ASSERT_TRUE(w.OpenSoundFont(kTim, 2));
+  EXPECT_EQ(w.ActiveTab(), 0);
+  EXPECT_EQ(w.DocumentListRow(2), "3: empty");
+
+  TDocTreeModel* m = w.Model(0);
+  const QModelIndex samples = m->RootIndex(TNodeType::nSamples), insts = m->RootIndex(TNodeType::nInstruments),
+                    presets = m->RootIndex(TNodeType::nPresets);
+  EXPECT_EQ(m->data(samples, Qt::DisplayRole).toString(), "Samples");
+  EXPECT_EQ(m->rowCount(samples), 520);
+  EXPECT_EQ(m->rowCount(insts), 210);
+  EXPECT_EQ(m->rowCount(presets), 136);
+  // Presets are sorted by bank, then number; samples alphabetically.
+  EXPECT_EQ(m->data(Child(m, presets, 0), Qt::DisplayRole).toString(), "000:000 = Piano 1");
+  EXPECT_TRUE(m->data(Child(m, presets, 135), Qt::DisplayRole).toString().startsWith("128:"));
+  for (int r = 1; r < m->rowCount(samples); ++r)
+    ASSERT_LE(CompareNodeTexts(m->NodeData(Child(m, samples, r - 1))->Name, m->NodeData(Child(m, samples, r))->Name), 0);
+
+  // Selecting a preset shows the Preset page and makes it current.
+  const QModelIndex piano = Child(m, presets, 0);
+  w.Tree(0)->setCurrentIndex(piano);
+  EXPECT_EQ(w.Selection().CurrentPreset->PresetName, "Piano 1");
+  EXPECT_EQ(w.Pages()->currentIndex(), 1);
+  ASSERT_NE(w.Selection().CurrentInstrument, nullptr);
+  // Its layer 1 links to its instrument; going back returns to the layer.
+  const QModelIndex layer1 = Child(m, piano, 1);
+  w.Tree(0)->setCurrentIndex(layer1);
+  EXPECT_TRUE(w.Action("actLinkNode")->isEnabled());
+  RInstData* inst = m->NodeData(layer1)->Inst;
+  w.GotoLink();
+  EXPECT_EQ(m->NodeData(w.Tree(0)->currentIndex())->Inst, inst);
+  EXPECT_EQ(m->NodeData(w.Tree(0)->currentIndex())->iType, TNodeType::nInstrument);
+  EXPECT_EQ(w.Pages()->currentIndex(), 2);
+  EXPECT_TRUE(w.Action("actPrevNode")->isEnabled());
+  w.GoBack();
+  EXPECT_EQ(w.Tree(0)->currentIndex(), layer1);
+  EXPECT_FALSE(w.Action("actPrevNode")->isEnabled());
+
+  // Next and previous preset follow the tree; no wrap-around.
+  w.Tree(0)->setCurrentIndex(piano);
+  w.NextPreset();
+  EXPECT_EQ(w.Selection().CurrentPreset->PresetName, "Piano 2");
+  w.PreviousPreset();
+  w.PreviousPreset();
+  EXPECT_EQ(w.Selection().CurrentPreset->PresetName, "Piano 1");
+  w.GotoPreset(0, 25);
+  EXPECT_EQ(w.Selection().CurrentPreset->Preset, 25);
+
+  // Tabs remember their own selection.
+  w.SelectTab(1);
+  EXPECT_EQ(w.Selection().CurrentPreset, nullptr);
+  w.SelectTab(0);
+  EXPECT_EQ(w.Selection().CurrentPreset->Preset, 25);
+}
+
+TEST_F(MainWindowTest, SplitDropAndClosingASelectedTab) {
+  TCorvatForm w;
+  ASSERT_TRUE(w.OpenSoundFont(bankB, 0));
+  TDocTreeModel* m = w.Model(0);
+  const QModelIndex inst = Child(m, m->RootIndex(TNodeType::nInstruments), 0);
+  ASSERT_EQ(m->rowCount(inst), 4);  // Global + 3 splits
+  RInstData* id = m->NodeData(inst)->Inst;
+  // Split 3 dropped on split 1: former splits 1..3 now read 3, 1, 2. The
+  // drop goes through the model as a view's drag would.
+  std::unique_ptr<QMimeData> md(m->mimeData({Child(m, inst, 3)}));
+  ASSERT_NE(md, nullptr);
+  EXPECT_EQ(m->mimeData({Child(m, inst, 0)}), nullptr);  // the global split stays
+  EXPECT_FALSE(m->canDropMimeData(md.get(), Qt::MoveAction, -1, 0, Child(m, inst, 0)));
+  EXPECT_FALSE(m->canDropMimeData(md.get(), Qt::MoveAction, -1, 0, inst));
+  ASSERT_TRUE(m->canDropMimeData(md.get(), Qt::MoveAction, -1, 0, Child(m, inst, 1)));
+  EXPECT_FALSE(w.DropSplit(id, 3, 0));
+  m->dropMimeData(md.get(), Qt::MoveAction, -1, 0, Child(m, inst, 1));
+  QTest::qWait(300);
+  const QModelIndex inst2 = m->IndexOfInstrument(id);
+  EXPECT_EQ(m->data(Child(m, inst2, 1), Qt::DisplayRole).toString(), "Third");
+  EXPECT_EQ(m->data(Child(m, inst2, 2), Qt::DisplayRole).toString(), "Sine");
+  EXPECT_EQ(m->data(Child(m, inst2, 3), Qt::DisplayRole).toString(), "Second");
+  EXPECT_EQ(w.DocumentListRow(0), "1: small [changed]");
+  EXPECT_TRUE(w.windowTitle().endsWith("small.sf2*"));
+
+  // Close the tab while a split is selected: nothing points into it after.
+  w.Tree(0)->setCurrentIndex(Child(m, inst2, 2));
+  ASSERT_NE(w.Selection().CurrentSample, nullptr);
+  w.CloseTab(0);
+  EXPECT_EQ(w.Selection().CurrentSample, nullptr);
+  EXPECT_EQ(w.Selection().CurrentInstrument, nullptr);
+  EXPECT_EQ(w.GetCurrSf2(), nullptr);
+  EXPECT_EQ(w.DocumentListRow(0), "1: empty");
+  EXPECT_EQ(m->rowCount(m->RootIndex(TNodeType::nSamples)), 0);
+  EXPECT_EQ(w.windowTitle(), "Zanit SoundFont Editor (0.994)");
+  EXPECT_EQ(w.Pages()->currentIndex(), 0);
+}
+
+TEST_F(MainWindowTest, FileInfoSaveAndRestart) {
+  {
+    TCorvatForm w;
+    ASSERT_TRUE(w.OpenSoundFont(bankB, 0));
+    auto* grid = w.findChild<QTableWidget*>("FileInfoGrid");
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->item(2, 0)->text(), "Internal name");
+    EXPECT_EQ(grid->item(2, 1)->text(), "Test Bank");
+    grid->item(2, 1)->setText("Renamed");
+    w.findChild<QPushButton*>("btnSaveInfo")->click();
+    EXPECT_EQ(w.GetCurrSf2()->INAM, "Renamed");
+    EXPECT_TRUE(w.GetCurrSf2()->FChanged);
+    TDocTreeModel* m = w.Model(0);
+    w.Tree(0)->setCurrentIndex(Child(m, m->RootIndex(TNodeType::nPresets), 1));
+    w.SaveSettings();
+  }
+  ConfigStore cs;
+  EXPECT_EQ(cs.ReadString("Files", "Last Zanit SoundFont", ""), bankB);
+  EXPECT_EQ(cs.ReadString("Files", "Last preset", ""), "6;Other;001:003");
+  EXPECT_EQ(cs.ReadInteger("Options", "Load tab", -1), 0);
+  TCorvatForm again;
+  again.RestoreSettings();
+  again.HandleArguments({QString::fromStdString(bankB), "/1:3"});
+  ASSERT_NE(again.Selection().CurrentPreset, nullptr);
+  EXPECT_EQ(again.Selection().CurrentPreset->PresetName, "Other");
+}
+
+TEST_F(MainWindowTest, TreeShortcutsWinWhileTheTreeHasFocus) {
+  TCorvatForm w;
+  w.show();
+  ASSERT_TRUE(w.OpenSoundFont(bankB, 0));
+  QAction* save = w.Action("actSave");
+  ASSERT_EQ(save->shortcut(), QKeySequence("Ctrl+S"));
+  w.Tree(0)->setFocus();
+  QApplication::processEvents();
+  if (QApplication::focusWidget() != w.Tree(0)) GTEST_SKIP() << "no focus on this platform";
+  EXPECT_TRUE(save->shortcut().isEmpty());
+  w.findChild<QTabWidget*>("EditorPages")->setFocus();
+  QApplication::processEvents();
+  EXPECT_EQ(save->shortcut(), QKeySequence("Ctrl+S"));
+}
+
+}  // namespace
+}  // namespace zanit
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
