@@ -48,13 +48,17 @@ bool TSf2Riff::LoadWaveLocked(RSampleData* SD) {
         UserIO().Error("File not found: " + sf.sFilename);
         return false;
       }
-      const uint64_t need = static_cast<uint64_t>(SD->NumSamples) * sf.SmplSize;
+      // The right channel of a pair starts one point into the first frame,
+      // so its last frame ends that much before a whole frame would.
+      const unsigned point = sf.IsStereo ? sf.SmplSize / 2u : sf.SmplSize;
+      const uint64_t n = SD->NumSamples;
+      const uint64_t need = n == 0 ? 0 : (n - 1) * sf.SmplSize + point;
       if (static_cast<int32_t>(SD->NumSamples) < 0 || sf.FPos > fs->Size() || need > fs->Size() - sf.FPos) {
         UserIO().Error("Bad samples size: " + sf.sFilename);
         return false;
       }
-      std::vector<uint8_t> bytes(need);
-      if (!fs->ReadExact(sf.FPos, bytes.data(), bytes.size())) {
+      std::vector<uint8_t> bytes(n * sf.SmplSize);
+      if (!fs->ReadExact(sf.FPos, bytes.data(), need)) {
         UserIO().Error("Bad samples size: " + sf.sFilename);
         return false;
       }

@@ -26,6 +26,15 @@ class IUserIO {
   virtual void Information(const std::string& text) = 0;
   // A confirmation with the given buttons; returns the button chosen.
   virtual TAnswer Ask(const std::string& text, unsigned buttons) = 0;
+  // A question with a check box under it (e.g. "Keep root and tuning data");
+  // `checked` holds its state before and after. Without an override the box
+  // is not shown and stays as it was.
+  virtual TAnswer AskWithCheck(const std::string& text, unsigned buttons, const std::string& checkText,
+                               bool& checked) {
+    (void)checkText;
+    (void)checked;
+    return Ask(text, buttons);
+  }
   // Progress of long work. ProgressStep returns true when the user asks to abort.
   virtual void ProgressStart(const std::string& caption, const std::string& label, int max) = 0;
   virtual bool ProgressStep(int position, const std::string& label) = 0;

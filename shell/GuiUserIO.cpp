@@ -1,6 +1,7 @@
 #include "GuiUserIO.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -38,9 +39,21 @@ void TGuiUserIO::Information(const std::string& text) {
 }
 
 TAnswer TGuiUserIO::Ask(const std::string& text, unsigned buttons) {
+  bool unused = false;
+  return AskWithCheck(text, buttons, std::string(), unused);
+}
+
+TAnswer TGuiUserIO::AskWithCheck(const std::string& text, unsigned buttons, const std::string& checkText,
+                                 bool& checked) {
   TAnswer answer = TAnswer::Cancel;
   OnGui([&] {
     QMessageBox box(QMessageBox::Question, "Zanit", Q(text), QMessageBox::NoButton, QApplication::activeWindow());
+    QCheckBox* check = nullptr;
+    if (!checkText.empty()) {
+      check = new QCheckBox(Q(checkText), &box);
+      check->setChecked(checked);
+      box.setCheckBox(check);
+    }
     struct B { unsigned bit; TAnswer a; QMessageBox::StandardButton std; const char* text; };
     const B all[] = {{btnYes, TAnswer::Yes, QMessageBox::Yes, nullptr},
                      {btnYesToAll, TAnswer::YesToAll, QMessageBox::YesToAll, "Yes to All"},
@@ -56,6 +69,7 @@ TAnswer TGuiUserIO::Ask(const std::string& text, unsigned buttons) {
     box.exec();
     for (auto& b : all)
       if (box.clickedButton() == box.button(b.std)) answer = b.a;
+    if (check) checked = check->isChecked();
   });
   return answer;
 }

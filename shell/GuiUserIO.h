@@ -13,6 +13,8 @@ class TGuiUserIO : public IUserIO {
   void Warning(const std::string& text) override;
   void Information(const std::string& text) override;
   TAnswer Ask(const std::string& text, unsigned buttons) override;
+  TAnswer AskWithCheck(const std::string& text, unsigned buttons, const std::string& checkText,
+                       bool& checked) override;
   void ProgressStart(const std::string& caption, const std::string& label, int max) override;
   bool ProgressStep(int position, const std::string& label) override;
   void ProgressEnd() override;

@@ -32,6 +32,12 @@ class TScriptedUserIO : public IUserIO {
     Answers.pop_front();
     return a;
   }
+  // State the check box of AskWithCheck is given (then the question is answered as Ask).
+  bool CheckAnswer = false;
+  TAnswer AskWithCheck(const std::string& t, unsigned b, const std::string&, bool& checked) override {
+    checked = CheckAnswer;
+    return Ask(t, b);
+  }
   void ProgressStart(const std::string&, const std::string&, int) override {}
   bool ProgressStep(int, const std::string&) override { return AbortAtStep >= 0 && Steps++ >= AbortAtStep; }
   void ProgressEnd() override {}
