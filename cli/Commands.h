@@ -17,6 +17,12 @@ struct TCommand {
 
 int RunInfo(const TArgs& args);
 extern const char kInfoUsage[];
+int RunSave(const TArgs& args);
+extern const char kSaveUsage[];
+int RunMakeDemo(const TArgs& args);
+extern const char kMakeDemoUsage[];
+int RunRender(const TArgs& args);
+extern const char kRenderUsage[];
 
 // True when `args` asks for help.
 bool WantsHelp(const TArgs& args);

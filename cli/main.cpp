@@ -17,6 +17,9 @@ namespace {
 
 const TCommand kCommands[] = {
     {"info", "show a bank's INFO texts, presets, instruments and samples", kInfoUsage, RunInfo},
+    {"save", "open a bank and write it as an SF2 file", kSaveUsage, RunSave},
+    {"make-demo", "write the demo SoundFont", kMakeDemoUsage, RunMakeDemo},
+    {"render", "play a note or a MIDI file through the synthesizer into a WAV file", kRenderUsage, RunRender},
 };
 
 void PrintUsage(FILE* out) {

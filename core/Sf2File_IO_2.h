@@ -3,6 +3,7 @@
 #include "Sf2Generators.h"
 #include "Sf2Model.h"
 #include "Sf2Records.h"
+#include "Sf2Writer.h"
 #include "SampleConvert.h"
 #include "TextCodec.h"
 #include "Trace.h"

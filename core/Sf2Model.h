@@ -207,6 +207,9 @@ class TSf2Riff {
   void SetWave(RSampleData* SD, TWaveArr wave, TWaveXArr waveX);
   // Drops loaded data that is not changed (after a save, for memory).
   void ReleaseWave(RSampleData* SD);
+  // Holds off sample loading while the caller moves the document onto
+  // another file (after a save).
+  std::unique_lock<std::mutex> LockWaves() const { return std::unique_lock<std::mutex>(WaveLock_); }
 
   // --- reading ---
   bool ReadSf2File(const std::string& path);

@@ -1,0 +1,209 @@
+// Rendering speed of the synthesizer against FluidSynth on the same dense
+// MIDI file (about 150 voices for a minute) with FluidR3_GM, no reverb or
+// chorus on either side. Prints multiples of real time and their ratios:
+// Zanit "Normal" against FluidSynth's default (4-point) interpolation, and
+// Zanit "Perfect" against FluidSynth's 7-point interpolation.
+#include <sys/resource.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Sf2File_IO_2.h"
+#include "SynthRender.h"
+
+using namespace zanit;
+namespace fs = std::filesystem;
+
+namespace {
+
+void PutVarLen(std::vector<uint8_t>& t, uint32_t d) {
+  uint8_t buf[5];
+  int n = 0;
+  buf[n++] = d & 0x7F;
+  while (d >>= 7) buf[n++] = static_cast<uint8_t>((d & 0x7F) | 0x80);
+  while (n) t.push_back(buf[--n]);
+}
+
+// Four channels of sustained sounds (strings, organ, pad, choir) and a
+// piano: a new note every 100 ms held for 7 s, about 70 notes at once, most
+// of them stereo pairs.
+void WriteDenseMidi(const std::string& path, double seconds) {
+  struct Ev {
+    uint32_t tick;
+    uint8_t b[3];
+    int n;
+  };
+  std::vector<Ev> evs;
+  const int programs[5] = {48, 19, 89, 52, 0};
+  for (int c = 0; c < 5; ++c)
+    evs.push_back({0, {static_cast<uint8_t>(0xC0 | c), static_cast<uint8_t>(programs[c]), 0}, 2});
+  const uint32_t ticksPerSec = 960;
+  uint32_t seed = 12345;
+  for (double t = 0; t + 7 < seconds; t += 0.1) {
+    seed = seed * 1103515245 + 12345;
+    const int c = (seed >> 16) % 5;
+    const int key = 40 + static_cast<int>((seed >> 8) % 40);
+    const auto on = static_cast<uint32_t>(t * ticksPerSec), off = static_cast<uint32_t>((t + 7) * ticksPerSec);
+    evs.push_back({on, {static_cast<uint8_t>(0x90 | c), static_cast<uint8_t>(key), 90}, 3});
+    evs.push_back({off, {static_cast<uint8_t>(0x80 | c), static_cast<uint8_t>(key), 0}, 3});
+  }
+  std::stable_sort(evs.begin(), evs.end(), [](const Ev& a, const Ev& b) { return a.tick < b.tick; });
+  std::vector<uint8_t> trk;
+  uint32_t last = 0;
+  for (const auto& e : evs) {
+    PutVarLen(trk, e.tick - last);
+    last = e.tick;
+    trk.insert(trk.end(), e.b, e.b + e.n);
+  }
+  PutVarLen(trk, static_cast<uint32_t>(seconds * ticksPerSec) - last);
+  trk.insert(trk.end(), {0xFF, 0x2F, 0});
+  std::ofstream f(path, std::ios::binary);
+  auto u32 = [&](uint32_t v) {
+    for (int i = 3; i >= 0; --i) f.put(static_cast<char>(v >> (8 * i)));
+  };
+  f.write("MThd", 4);
+  u32(6);
+  const uint8_t hdr[] = {0, 0, 0, 1, 0x01, 0xE0};  // 480 ticks per quarter, 120 bpm
+  f.write(reinterpret_cast<const char*>(hdr), 6);
+  f.write("MTrk", 4);
+  u32(static_cast<uint32_t>(trk.size()));
+  f.write(reinterpret_cast<const char*>(trk.data()), static_cast<std::streamsize>(trk.size()));
+}
+
+// CPU time, not wall time: the machine may be busy with other work, and
+// both renderers run on one thread.
+double ThreadCpu() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return ts.tv_sec + ts.tv_nsec * 1e-9;
+}
+
+double ChildrenCpu() {
+  rusage ru{};
+  getrusage(RUSAGE_CHILDREN, &ru);
+  return ru.ru_utime.tv_sec + ru.ru_utime.tv_usec * 1e-6 + ru.ru_stime.tv_sec + ru.ru_stime.tv_usec * 1e-6;
+}
+
+// The least time of the runs: other work on the machine only adds time.
+double Least(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
+// Render time of the whole file in this process (the bank is loaded once
+// before, its sample data on first use in a warm-up run).
+double ZanitTime(TSf2Riff& doc, const TMidiFile& mf, TInterpolation interp, double* avgVoices) {
+  TSynth synth;
+  synth.Interpolation = interp;
+  TMidiChannels channels(doc);
+  const double sr = synth.SampleRate();
+  std::vector<TShortStereoSample> out(synth.BlockLength());
+  double voiceSum = 0;
+  uint64_t blocks = 0, pos = 0;
+  const auto end = static_cast<uint64_t>(mf.Duration * sr);
+  size_t next = 0;
+  const double t0 = ThreadCpu();
+  while (pos < end) {
+    while (next < mf.Events.size() && mf.Events[next].Time * sr <= double(pos)) channels.Send(synth, mf.Events[next++]);
+    const auto n = static_cast<uint32_t>(std::min<uint64_t>(out.size(), end - pos));
+    synth.Render(out.data(), n);
+    voiceSum += synth.NumVoices();
+    ++blocks;
+    pos += n;
+  }
+  const double t1 = ThreadCpu();
+  if (avgVoices) *avgVoices = voiceSum / double(blocks);
+  return t1 - t0;
+}
+
+// CPU time of a child process.
+double RunTime(const std::string& cmd) {
+  const double t0 = ChildrenCpu();
+  if (std::system(cmd.c_str()) != 0) return -1;
+  return ChildrenCpu() - t0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string bank = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
+  double seconds = 60;
+  int runs = 3;
+  bool noFluid = false;
+  for (int i = 1; i < argc; ++i)
+    if (std::string(argv[i]) == "--no-fluid") noFluid = true;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string a = argv[i];
+    if (a == "--bank")
+      bank = argv[i + 1];
+    else if (a == "--seconds")
+      seconds = std::atof(argv[i + 1]);
+    else if (a == "--runs")
+      runs = std::max(1, std::atoi(argv[i + 1]));
+  }
+  if (!fs::exists(bank)) {
+    std::printf("synth_bench: %s not found, skipped\n", bank.c_str());
+    return 0;
+  }
+  const bool haveFluid = !noFluid && std::system("command -v fluidsynth >/dev/null 2>&1") == 0;
+  const fs::path dir = fs::temp_directory_path() / ("zanit-bench-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string mid = (dir / "dense.mid").string(), empty = (dir / "empty.mid").string();
+  WriteDenseMidi(mid, seconds);
+  WriteDenseMidi(empty, 7.05);  // no notes: FluidSynth's start-up and loading alone
+
+  TSf2Riff doc(bank, false);
+  TMidiFile mf;
+  std::string err;
+  if (doc.FileType == 255 || !ReadMidiFile(mid, mf, err)) {
+    std::printf("synth_bench: cannot load the bank or the MIDI file %s\n", err.c_str());
+    return 1;
+  }
+  double voices = 0;
+  ZanitTime(doc, mf, TInterpolation::Normal, &voices);  // loads the sample data
+
+  auto fluid = [&](const std::string& extra) {
+    std::vector<double> t;
+    for (int r = 0; r < runs; ++r) {
+      const std::string base =
+          "fluidsynth -ni -q -R 0 -C 0 -r 44100 " + extra + " -F " + (dir / "f.wav").string() + " " + bank + " ";
+      const double full = RunTime(base + mid + " >/dev/null 2>&1");
+      const double load = RunTime(base + empty + " >/dev/null 2>&1");
+      if (full < 0 || load < 0) return -1.0;
+      t.push_back(std::max(1e-3, full - load));
+    }
+    return Least(t);
+  };
+  auto zanit = [&](TInterpolation m) {
+    std::vector<double> t;
+    for (int r = 0; r < runs; ++r) t.push_back(ZanitTime(doc, mf, m, nullptr));
+    return Least(t);
+  };
+
+  std::printf("synth_bench: %.0f s of MIDI, %.0f voices on average, least CPU time of %d runs\n", seconds, voices,
+              runs);
+  const double zn = zanit(TInterpolation::Normal), zp = zanit(TInterpolation::Perfect);
+  std::printf("  Zanit Normal      %7.1fx real time\n", mf.Duration / zn);
+  std::printf("  Zanit Perfect     %7.1fx real time\n", mf.Duration / zp);
+  if (!haveFluid) {
+    std::printf("  fluidsynth not installed: no comparison\n");
+  } else {
+    std::ofstream(dir / "interp7.txt") << "interp 7\n";
+    const double f4 = fluid(""), f7 = fluid("-f " + (dir / "interp7.txt").string());
+    if (f4 > 0 && f7 > 0) {
+      std::printf("  FluidSynth 4-point %6.1fx real time (CPU time, start-up and loading subtracted)\n",
+                  mf.Duration / f4);
+      std::printf("  FluidSynth 7-point %6.1fx real time\n", mf.Duration / f7);
+      std::printf("  ratio Normal / FluidSynth default:  %.2f (target >= 2)\n", f4 / zn);
+      std::printf("  ratio Perfect / FluidSynth 7-point: %.2f (target >= 1)\n", f7 / zp);
+    } else {
+      std::printf("  fluidsynth failed\n");
+    }
+  }
+  fs::remove_all(dir);
+  return 0;
+}

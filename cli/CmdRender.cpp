@@ -1,0 +1,208 @@
+// zanit-cli render: plays a note of a preset, or a MIDI file, through the
+// synthesizer offline and writes the result as a WAV file.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "CliUserIO.h"
+#include "Commands.h"
+#include "SafeFile.h"
+#include "Sf2File_IO_2.h"
+#include "SynthRender.h"
+
+namespace zanit::cli {
+
+const char kRenderUsage[] =
+    "Usage: zanit-cli render BANK --preset BANK:PRESET --note KEY [options] --out FILE.wav\n"
+    "       zanit-cli render BANK --midi FILE.mid [options] --out FILE.wav\n"
+    "Renders one note of a preset, or a Standard MIDI File (type 0 or 1), through\n"
+    "the synthesizer and writes 16-bit stereo WAV at 44100 Hz.\n"
+    "  --preset B:P      the preset to play (bank 0..255, preset 0..127)\n"
+    "  --note KEY        MIDI key 0..127\n"
+    "  --velocity V      1..127 (default 100)\n"
+    "  --hold SECONDS    time until the key is released (default 1)\n"
+    "  --tail SECONDS    time rendered after the release, or after the MIDI\n"
+    "                    file's last event (default 2)\n"
+    "  --midi FILE       play this MIDI file (program and bank changes choose the\n"
+    "                    presets; channel 10 plays bank 128)\n"
+    "  --interp MODE     normal (three-point) or perfect (band-limited)\n"
+    "  --reverb          switch the reverb on\n"
+    "  --out FILE        the WAV file to write (replaced only when complete)\n"
+    "Exit status 0 on success, 1 when the bank, preset or MIDI file cannot be\n"
+    "used or the output cannot be written, 2 on bad arguments.\n";
+
+namespace {
+
+bool ParseDouble(const std::string& s, double& v) {
+  char* end = nullptr;
+  errno = 0;
+  v = std::strtod(s.c_str(), &end);
+  return errno == 0 && end && *end == 0 && !s.empty() && v >= 0 && v < 36000;
+}
+
+bool ParseInt(const std::string& s, int lo, int hi, int& v) {
+  char* end = nullptr;
+  errno = 0;
+  const long x = std::strtol(s.c_str(), &end, 10);
+  if (errno || !end || *end || s.empty() || x < lo || x > hi) return false;
+  v = static_cast<int>(x);
+  return true;
+}
+
+bool WriteWav(const std::string& path, const std::vector<TShortStereoSample>& frames, uint32_t rate,
+              std::string& error) {
+  const uint64_t dataBytes = uint64_t(frames.size()) * 4;
+  if (dataBytes > 0xFFFFFFFFull - 36) {
+    error = "too long for a WAV file";
+    return false;
+  }
+  std::vector<uint8_t> h;
+  auto id = [&](const char* s) { h.insert(h.end(), s, s + 4); };
+  id("RIFF");
+  PutU32(h, static_cast<uint32_t>(36 + dataBytes));
+  id("WAVE");
+  id("fmt ");
+  PutU32(h, 16);
+  PutU16(h, 1);  // PCM
+  PutU16(h, 2);
+  PutU32(h, rate);
+  PutU32(h, rate * 4);
+  PutU16(h, 4);
+  PutU16(h, 16);
+  id("data");
+  PutU32(h, static_cast<uint32_t>(dataBytes));
+  std::vector<uint8_t> body;
+  body.reserve(dataBytes);
+  for (const auto& f : frames) {
+    PutU16(body, static_cast<uint16_t>(f.Le));
+    PutU16(body, static_cast<uint16_t>(f.Ri));
+  }
+  TSafeFile out;
+  if (!out.Create(path) || !out.Write(h.data(), h.size()) || !out.Write(body.data(), body.size()) || !out.Finish() ||
+      !out.CommitTo(path)) {
+    error = out.Error();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int RunRender(const TArgs& args) {
+  std::string bank, out, midi, presetArg;
+  int key = -1, velocity = 100;
+  double hold = 1, tail = 2;
+  bool reverb = false;
+  TInterpolation interp = TInterpolation::Normal;
+  auto fail = [](const std::string& msg) {
+    std::fprintf(stderr, "zanit-cli render: %s\n", msg.c_str());
+    return 2;
+  };
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const bool hasValue = i + 1 < args.size();
+    if (a == "--reverb") {
+      reverb = true;
+    } else if (a == "--preset" || a == "--note" || a == "--velocity" || a == "--hold" || a == "--tail" ||
+               a == "--midi" || a == "--interp" || a == "--out") {
+      if (!hasValue) return fail("missing value for " + a);
+      const std::string& v = args[++i];
+      if (a == "--preset") {
+        presetArg = v;
+      } else if (a == "--note") {
+        if (!ParseInt(v, 0, 127, key)) return fail("bad key " + v);
+      } else if (a == "--velocity") {
+        if (!ParseInt(v, 1, 127, velocity)) return fail("bad velocity " + v);
+      } else if (a == "--hold") {
+        if (!ParseDouble(v, hold)) return fail("bad hold time " + v);
+      } else if (a == "--tail") {
+        if (!ParseDouble(v, tail)) return fail("bad tail time " + v);
+      } else if (a == "--midi") {
+        midi = v;
+      } else if (a == "--interp") {
+        if (v == "normal")
+          interp = TInterpolation::Normal;
+        else if (v == "perfect")
+          interp = TInterpolation::Perfect;
+        else
+          return fail("bad interpolation " + v);
+      } else {
+        out = v;
+      }
+    } else if (a.rfind("--", 0) == 0) {
+      return fail("unknown option " + a);
+    } else if (bank.empty()) {
+      bank = a;
+    } else {
+      return fail("unexpected argument " + a);
+    }
+  }
+  if (bank.empty() || out.empty() || (midi.empty() && (presetArg.empty() || key < 0)) ||
+      (!midi.empty() && (!presetArg.empty() || key >= 0))) {
+    std::fputs(kRenderUsage, stderr);
+    return 2;
+  }
+  int pb = 0, pp = 0;
+  if (midi.empty()) {
+    const auto colon = presetArg.find(':');
+    if (colon == std::string::npos || !ParseInt(presetArg.substr(0, colon), 0, 255, pb) ||
+        !ParseInt(presetArg.substr(colon + 1), 0, 127, pp))
+      return fail("bad preset " + presetArg + " (want BANK:PRESET)");
+  }
+
+  TCliUserIOScope ui;
+  TSf2Riff doc(bank, false);
+  if (doc.FileType == 255) return 1;
+
+  TSynth synth;
+  synth.Interpolation = interp;
+  synth.ReverbOn = reverb;
+  std::vector<TShortStereoSample> frames;
+  const uint32_t sr = synth.SampleRate();
+
+  if (!midi.empty()) {
+    TMidiFile mf;
+    std::string err;
+    if (!ReadMidiFile(midi, mf, err)) {
+      std::fprintf(stderr, "zanit-cli render: %s: %s\n", midi.c_str(), err.c_str());
+      return 1;
+    }
+    RenderMidiFile(synth, doc, mf, tail, frames);
+  } else {
+    RPresetData* pd = nullptr;
+    for (auto& p : doc.AllPresets)
+      if (p->Bank == pb && p->Preset == pp) {
+        pd = p.get();
+        break;
+      }
+    if (!pd) {
+      std::fprintf(stderr, "zanit-cli render: no preset %d:%d in %s\n", pb, pp, bank.c_str());
+      return 1;
+    }
+    TPlaySource src;
+    src.Preset = pd;
+    src.ActiveDoc = &doc;
+    TCreateWaveReport rep;
+    const int voices = synth.NoteOn(0, key, velocity, src, &rep);
+    if (rep.RomSamples) std::fprintf(stderr, "zanit-cli render: ROM samples!\n");
+    if (voices == 0) std::fprintf(stderr, "zanit-cli render: note %d plays no voice in %d:%d\n", key, pb, pp);
+    const auto holdFrames = static_cast<uint32_t>(std::llround(hold * sr));
+    const auto tailFrames = static_cast<uint32_t>(std::llround(tail * sr));
+    frames.assign(size_t(holdFrames) + tailFrames, TShortStereoSample{0, 0});
+    synth.Render(frames.data(), holdFrames);
+    synth.NoteOff(0, key);
+    synth.Render(frames.data() + holdFrames, tailFrames);
+  }
+
+  std::string err;
+  if (!WriteWav(out, frames, sr, err)) {
+    std::fprintf(stderr, "zanit-cli render: cannot write %s: %s\n", out.c_str(), err.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace zanit::cli

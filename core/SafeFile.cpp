@@ -1,0 +1,238 @@
+#include "SafeFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+namespace zanit {
+
+namespace {
+
+constexpr size_t kBufferSize = 1 << 20;
+
+std::string FolderOf(const std::string& path) {
+  std::filesystem::path p(path);
+  auto parent = p.parent_path();
+  return parent.empty() ? std::string(".") : parent.string();
+}
+
+// The process's umask, read without changing it (umask() would race with
+// other threads creating files).
+mode_t CurrentUmask() {
+  std::ifstream f("/proc/self/status");
+  std::string line;
+  while (std::getline(f, line))
+    if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+  return 022;
+}
+
+}  // namespace
+
+TSafeFile::~TSafeFile() { Discard(); }
+
+bool TSafeFile::Fail(const std::string& what) {
+  if (!failed_) error_ = what + ": " + std::strerror(errno ? errno : EIO);
+  failed_ = true;
+  return false;
+}
+
+bool TSafeFile::Create(const std::string& target) {
+  Discard();
+  failed_ = false;
+  error_.clear();
+  buf_.clear();
+  buf_.reserve(kBufferSize);
+  bufStart_ = written_ = 0;
+  // Hidden, in the target's folder: same file system, so the final rename is
+  // atomic; unique, so two saves never share it.
+  const std::string name = std::filesystem::path(target).filename().string();
+  std::string tmpl = FolderOf(target) + "/." + name + ".XXXXXX";
+  int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+  if (fd < 0) return Fail("cannot create a file in " + FolderOf(target));
+  fd_ = fd;
+  temp_ = tmpl;
+  // mkstemp makes the file private; give it the mode the target has, or
+  // the one a newly created file would get.
+  struct stat st {};
+  mode_t mode = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~CurrentUmask());
+  if (::fchmod(fd_, mode) != 0) { /* keep the private mode */ }
+  return true;
+}
+
+bool TSafeFile::PWriteAll(uint64_t pos, const uint8_t* p, size_t n) {
+  if (failed_ || fd_ < 0) return false;
+  size_t done = 0;
+  while (done < n) {
+    ssize_t r = ::pwrite(fd_, p + done, n - done, static_cast<off_t>(pos + done));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return Fail("cannot write " + temp_);
+    }
+    done += static_cast<size_t>(r);
+  }
+  return true;
+}
+
+bool TSafeFile::Flush() {
+  if (buf_.empty()) return !failed_;
+  const bool ok = PWriteAll(bufStart_, buf_.data(), buf_.size());
+  bufStart_ += buf_.size();
+  buf_.clear();
+  return ok;
+}
+
+bool TSafeFile::Hook(size_t n) {
+  if (WriteHook && !WriteHook(written_, n)) {
+    errno = EIO;
+    return Fail("write refused");
+  }
+  written_ += n;
+  return true;
+}
+
+bool TSafeFile::Write(const void* data, size_t n) {
+  if (failed_ || fd_ < 0 || !Hook(n)) return false;
+  const auto* p = static_cast<const uint8_t*>(data);
+  if (n >= kBufferSize) {
+    if (!Flush()) return false;
+    if (!PWriteAll(bufStart_, p, n)) return false;
+    bufStart_ += n;
+    return true;
+  }
+  if (buf_.size() + n > kBufferSize && !Flush()) return false;
+  buf_.insert(buf_.end(), p, p + n);
+  return true;
+}
+
+bool TSafeFile::WriteZeros(uint64_t n) {
+  static const uint8_t zeros[4096] = {};
+  while (n > 0) {
+    const size_t k = n < sizeof zeros ? static_cast<size_t>(n) : sizeof zeros;
+    if (!Write(zeros, k)) return false;
+    n -= k;
+  }
+  return true;
+}
+
+bool TSafeFile::WriteU32(uint32_t v) {
+  const uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
+                        static_cast<uint8_t>(v >> 24)};
+  return Write(b, 4);
+}
+
+bool TSafeFile::WriteAt(uint64_t pos, const void* data, size_t n) {
+  if (failed_ || fd_ < 0 || !Hook(n)) return false;
+  // Bytes still in the buffer must not land after (and over) this write.
+  if (pos < bufStart_ + buf_.size() && pos + n > bufStart_ && !Flush()) return false;
+  return PWriteAll(pos, static_cast<const uint8_t*>(data), n);
+}
+
+bool TSafeFile::Skip(uint64_t n) {
+  if (!Flush()) return false;
+  bufStart_ += n;
+  return true;
+}
+
+bool TSafeFile::Finish() {
+  if (fd_ < 0) return false;
+  if (!Flush()) return false;
+  // Positional writes past the sequential end leave no gap, but the file
+  // must end where the sequential data ends.
+  if (::ftruncate(fd_, static_cast<off_t>(bufStart_)) != 0) return Fail("cannot size " + temp_);
+  if (::fsync(fd_) != 0) return Fail("cannot flush " + temp_);
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) return Fail("cannot close " + temp_);
+  return true;
+}
+
+bool TSafeFile::CommitTo(const std::string& target) {
+  if (failed_ || fd_ >= 0 || temp_.empty()) return false;
+  if (::rename(temp_.c_str(), target.c_str()) != 0) {
+    // Not a failure of the file itself: it may still go to another name.
+    error_ = "cannot rename to " + target + ": " + std::strerror(errno);
+    return false;
+  }
+  temp_.clear();
+  SyncFolder(FolderOf(target));
+  return true;
+}
+
+bool TSafeFile::CommitToNew(const std::string& target) {
+  if (failed_ || fd_ >= 0 || temp_.empty()) return false;
+  // A hard link fails when the name exists, so no file is ever replaced.
+  if (::link(temp_.c_str(), target.c_str()) == 0) {
+    ::unlink(temp_.c_str());
+    temp_.clear();
+    SyncFolder(FolderOf(target));
+    return true;
+  }
+  if (errno == EEXIST) return false;
+  // A file system without hard links: test, then rename.
+  struct stat st {};
+  if (::lstat(target.c_str(), &st) == 0) return false;
+  return CommitTo(target);
+}
+
+void TSafeFile::Discard() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+  if (!temp_.empty()) {
+    ::unlink(temp_.c_str());
+    temp_.clear();
+  }
+  buf_.clear();
+}
+
+bool MakeBackup(const std::string& path, const std::string& backup) {
+  // Link to a temporary name first, then rename it over the old backup, so
+  // an old backup is only ever replaced by a complete new one.
+  TSafeFile tmp;
+  if (!tmp.Create(backup)) return false;
+  const std::string linkName = tmp.TempPath();
+  tmp.Discard();
+  if (::link(path.c_str(), linkName.c_str()) == 0) {
+    if (::rename(linkName.c_str(), backup.c_str()) == 0) {
+      SyncFolder(FolderOf(backup));
+      return true;
+    }
+    ::unlink(linkName.c_str());
+    return false;
+  }
+  // No hard links here: copy.
+  TSafeFile out;
+  if (!out.Create(backup)) return false;
+  int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  std::vector<uint8_t> chunk(kBufferSize);
+  bool ok = true;
+  for (;;) {
+    ssize_t r = ::read(in, chunk.data(), chunk.size());
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) ok = false;
+    if (r <= 0) break;
+    if (!out.Write(chunk.data(), static_cast<size_t>(r))) {
+      ok = false;
+      break;
+    }
+  }
+  ::close(in);
+  return ok && out.Finish() && out.CommitTo(backup);
+}
+
+void SyncFolder(const std::string& folder) {
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace zanit

@@ -1,0 +1,75 @@
+#pragma once
+// Writing over a file without ever losing it: the data goes to a uniquely
+// named temporary file in the target's own folder, is flushed to disk, and
+// replaces the target with one rename. Until then the target is untouched,
+// and a failed or abandoned write leaves no temporary file behind.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace zanit {
+
+class TSafeFile {
+ public:
+  // Called before every write with the number of bytes written so far and
+  // the size of this write; returning false makes the write fail. Lets
+  // tests interrupt a save at any point.
+  using TWriteHook = std::function<bool(uint64_t written, size_t n)>;
+
+  TSafeFile() = default;
+  ~TSafeFile();  // an uncommitted temporary file is removed
+  TSafeFile(const TSafeFile&) = delete;
+  TSafeFile& operator=(const TSafeFile&) = delete;
+
+  // Creates the temporary file beside `target`. False (with `errno` text in
+  // Error()) when it cannot be created.
+  bool Create(const std::string& target);
+  // Sequential writes through a buffer, from the current position.
+  bool Write(const void* data, size_t n);
+  bool WriteZeros(uint64_t n);
+  bool WriteU32(uint32_t v);
+  bool WriteId(const char (&id)[5]) { return Write(id, 4); }
+  // Writes at a position of its own; the sequential position is unchanged.
+  bool WriteAt(uint64_t pos, const void* data, size_t n);
+  // Moves the sequential position forward over `n` bytes that WriteAt fills.
+  bool Skip(uint64_t n);
+  uint64_t Position() const { return bufStart_ + buf_.size(); }
+  // Flushes the buffer and the file's data to disk and closes it.
+  bool Finish();
+  // Renames the finished file over `target`. False: the target is unchanged
+  // and the temporary file still exists.
+  bool CommitTo(const std::string& target);
+  // Like CommitTo, but fails when `target` exists (never replaces a file).
+  bool CommitToNew(const std::string& target);
+  // Closes and removes the temporary file.
+  void Discard();
+
+  const std::string& TempPath() const { return temp_; }
+  const std::string& Error() const { return error_; }
+  TWriteHook WriteHook;
+
+ private:
+  bool Flush();
+  bool Hook(size_t n);
+  bool PWriteAll(uint64_t pos, const uint8_t* p, size_t n);
+  bool Fail(const std::string& what);
+  int fd_ = -1;
+  std::string temp_;
+  std::string error_;
+  std::vector<uint8_t> buf_;
+  uint64_t bufStart_ = 0;  // file position of buf_[0]
+  uint64_t written_ = 0;   // bytes passed to Write/WriteAt so far
+  bool failed_ = false;
+};
+
+// Makes `backup` hold the current contents of `path`: a hard link when the
+// file system allows it (the old data stays reachable after the rename that
+// replaces `path`), else a copy written safely. An existing `backup` is
+// replaced. False when it could not be made.
+bool MakeBackup(const std::string& path, const std::string& backup);
+
+// Flushes a folder's entries to disk (after a rename in it).
+void SyncFolder(const std::string& folder);
+
+}  // namespace zanit

@@ -1,0 +1,89 @@
+#include "MidiRender.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zanit {
+
+RPresetData* FindPresetFor(TSf2Riff& doc, int bank, int program) {
+  auto find = [&](int b, int p) -> RPresetData* {
+    for (auto& pd : doc.AllPresets)
+      if (pd->Bank == b && pd->Preset == p) return pd.get();
+    return nullptr;
+  };
+  if (RPresetData* pd = find(bank, program)) return pd;
+  if (bank == 128) return find(128, 0);
+  return find(0, program);
+}
+
+TMidiChannels::TMidiChannels(TSf2Riff& doc) : doc_(doc) {
+  for (int c = 0; c < 16; ++c) {
+    bank_[c] = c == 9 ? 128 : 0;
+    program_[c] = 0;
+    preset_[c] = nullptr;
+    resolved_[c] = false;
+  }
+}
+
+RPresetData* TMidiChannels::PresetOf(int c) {
+  if (!resolved_[c]) {
+    preset_[c] = FindPresetFor(doc_, bank_[c], program_[c]);
+    resolved_[c] = true;
+  }
+  return preset_[c];
+}
+
+void TMidiChannels::Send(TSynth& synth, const TMidiEvent& e) {
+  const int c = e.Channel();
+  switch (e.Kind()) {
+    case 0x80:
+      synth.NoteOff(c, e.Data1);
+      break;
+    case 0x90:
+      if (e.Data2 == 0) {
+        synth.NoteOff(c, e.Data1);
+      } else if (RPresetData* pd = PresetOf(c)) {
+        TPlaySource src;
+        src.Preset = pd;
+        src.ActiveDoc = &doc_;
+        synth.NoteOn(c, e.Data1, e.Data2, src);
+      }
+      break;
+    case 0xB0:
+      if (e.Data1 == 0 && c != 9) {
+        bank_[c] = e.Data2;
+        resolved_[c] = false;
+      }
+      synth.ApplyController(c, e.Data1, e.Data2);
+      break;
+    case 0xC0:
+      program_[c] = e.Data1;
+      resolved_[c] = false;
+      break;
+    case 0xE0:
+      synth.PitchBend(c, e.Data1 | (e.Data2 << 7));
+      break;
+    default:
+      break;
+  }
+}
+
+void RenderMidiFile(TSynth& synth, TSf2Riff& doc, const TMidiFile& mf, double tailSeconds,
+                    std::vector<TShortStereoSample>& out) {
+  const double sr = synth.SampleRate();
+  const uint64_t total = static_cast<uint64_t>(std::llround((mf.Duration + std::max(0.0, tailSeconds)) * sr));
+  out.assign(total, TShortStereoSample{0, 0});
+  TMidiChannels channels(doc);
+  uint64_t pos = 0;
+  for (const TMidiEvent& e : mf.Events) {
+    const uint64_t at = std::min<uint64_t>(total, static_cast<uint64_t>(std::llround(e.Time * sr)));
+    if (at > pos) {
+      synth.Render(out.data() + pos, static_cast<uint32_t>(at - pos));
+      pos = at;
+    }
+    channels.Send(synth, e);
+  }
+  if (total > pos) synth.Render(out.data() + pos, static_cast<uint32_t>(total - pos));
+}
+
+}  // namespace zanit

@@ -1,0 +1,40 @@
+#pragma once
+// Playing a MIDI file offline through the synthesizer: program and bank
+// changes choose presets per channel, notes and controllers go through the
+// synthesizer's note and controller entry.
+#include <cstdint>
+#include <vector>
+
+#include "MidiFile.h"
+#include "Synth.h"
+
+namespace zanit {
+
+// The preset a channel plays for a bank and program: the exact one, else
+// for percussion (bank 128) its preset 0, else bank 0 with that program;
+// none when nothing fits.
+RPresetData* FindPresetFor(TSf2Riff& doc, int bank, int program);
+
+// Channel state of a MIDI stream: bank (MSB of controller 0) and program.
+// Channel 10 (index 9) plays bank 128 by default.
+class TMidiChannels {
+ public:
+  explicit TMidiChannels(TSf2Riff& doc);
+  // Handles one channel message through `synth`.
+  void Send(TSynth& synth, const TMidiEvent& e);
+  RPresetData* PresetOf(int chnl);
+
+ private:
+  TSf2Riff& doc_;
+  int bank_[16];
+  int program_[16];
+  RPresetData* preset_[16];
+  bool resolved_[16];
+};
+
+// Renders the whole file plus `tailSeconds` after its last event into
+// `out`. Event times are placed at the nearest frame.
+void RenderMidiFile(TSynth& synth, TSf2Riff& doc, const TMidiFile& mf, double tailSeconds,
+                    std::vector<TShortStereoSample>& out);
+
+}  // namespace zanit

@@ -1,0 +1,322 @@
+#include "Synth.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Modulators.h"
+#include "SynthConvert.h"
+#include "Trace.h"
+
+namespace zanit {
+
+void WNoteWaveRec::Reset() {
+  TModulatorList def = std::move(DefModulatorList);
+  TModulatorList cc = std::move(CCModulatorList);
+  *this = WNoteWaveRec{};
+  def.clear();
+  cc.clear();
+  DefModulatorList = std::move(def);
+  CCModulatorList = std::move(cc);
+}
+
+TSynth::TSynth(const TSynthConfig& config)
+    : tables_(config.SampleRate), blockLength_(std::max<uint32_t>(1, config.BlockLength)) {
+  noteShutOff = static_cast<uint32_t>(RoundE(Ext(tables_.SampleRate) * 0.015L));
+  Reverb.sampleframes = static_cast<int32_t>(blockLength_);
+  const uint32_t nv = std::max<uint32_t>(1, config.MaxVoices), nn = std::max<uint32_t>(1, config.MaxNotes);
+  voicePool_.resize(nv);
+  freeVoices_.reserve(nv);
+  for (uint32_t i = nv; i-- > 0;) {
+    voicePool_[i].DefModulatorList.reserve(8);
+    voicePool_[i].CCModulatorList.reserve(4);
+    freeVoices_.push_back(&voicePool_[i]);
+  }
+  notePool_.resize(nn);
+  freeNotes_.reserve(nn);
+  for (uint32_t i = nn; i-- > 0;) {
+    notePool_[i].WTRz.reserve(8);
+    freeNotes_.push_back(&notePool_[i]);
+  }
+  events_.reserve(nn);
+  MixL.assign(blockLength_, 0.0f);
+  MixR.assign(blockLength_, 0.0f);
+  ResetControllers(-1);
+}
+
+TSynth::~TSynth() = default;
+
+WNoteWaveRec* TSynth::NewVoice() {
+  if (freeVoices_.empty()) return nullptr;
+  WNoteWaveRec* v = freeVoices_.back();
+  freeVoices_.pop_back();
+  v->Reset();
+  return v;
+}
+
+// Keeps the voice's sample references: dropping the last one would free
+// memory, which the render path must not do. Reuse or CollectReleased
+// drops them.
+void TSynth::FreeVoice(WNoteWaveRec* v) { freeVoices_.push_back(v); }
+
+EventRec* TSynth::NewNote() {
+  if (freeNotes_.empty()) return nullptr;
+  EventRec* n = freeNotes_.back();
+  freeNotes_.pop_back();
+  n->WTRz.clear();
+  n->WKeyState = TKeyStates::KEY_UP;
+  n->WExclusiveClass = n->Chnl = n->Vel = n->Note = 0;
+  return n;
+}
+
+void TSynth::FreeNote(EventRec* n) {
+  for (WNoteWaveRec* v : n->WTRz)
+    if (v) FreeVoice(v);
+  n->WTRz.clear();
+  freeNotes_.push_back(n);
+}
+
+void TSynth::CollectReleased() {
+  for (WNoteWaveRec* v : freeVoices_) {
+    v->Wave.L.reset();
+    v->Wave.R.reset();
+  }
+}
+
+int TSynth::NumVoices() const {
+  int n = 0;
+  for (const EventRec* e : events_) n += static_cast<int>(e->WTRz.size());
+  return n;
+}
+
+int TSynth::NoteOn(int chnl, int key, int vel, const TPlaySource& src, TCreateWaveReport* report) {
+  if (StopFlag) return 0;
+  if (vel <= 0) {
+    NoteOff(chnl, key);
+    return 0;
+  }
+  EventRec* note = NewNote();
+  if (!note) {
+    Info_2("MidiInProc: no free note");
+    return 0;
+  }
+  note->Note = static_cast<uint8_t>(std::clamp(key, 0, 127));
+  note->Vel = static_cast<uint8_t>(std::clamp(vel, 0, 127));
+  note->Chnl = static_cast<uint8_t>(chnl & 15);
+  const int n = CreateWave(tables_, *this, *note, src, report);
+  if (n == 0 || note->WTRz.empty()) {
+    Info_2("MidiInProc: CreateWave resulted in zero data");
+    FreeNote(note);
+    return 0;
+  }
+  if (note->WExclusiveClass > 0)
+    for (EventRec* e : events_)
+      if (e->WExclusiveClass == note->WExclusiveClass) CutNote(e, true);
+  AddCCModulators(*note);
+  events_.push_back(note);
+  return n;
+}
+
+void TSynth::NoteOff(int chnl, int key) {
+  for (EventRec* e : events_)
+    if (e->Note == key && e->Chnl == chnl) ReleaseNote(e, true);
+}
+
+// The release continues the decay curve from the voice's current level.
+void PrepareRelease(const TSynthTables& T, WNoteWaveRec& v) {
+  TEnvelope& e = v.WVolEnv;
+  if (v.WCount == 0) e.Envelope = 1;
+  if ((v.WLoopType & 3) == 3) v.WDoLoop = false;
+  v.WModEnvIx = 0;
+  v.WVolEnvIx = 0;
+  e.CountStep = e.ReleaseStep;
+  while (T.DecayTable[v.WVolEnvIx] > e.Envelope && v.WVolEnvIx < kDecayLen - 1) ++v.WVolEnvIx;
+}
+
+void TSynth::ReleaseNote(EventRec* note, bool honourHold) {
+  if (!note || note->WKeyState == TKeyStates::KEY_UP || note->WTRz.empty()) return;
+  const bool held = honourHold && note->WKeyState == TKeyStates::KEY_DOWN && CHoldPedal[note->Chnl & 15];
+  if (note->WKeyState != TKeyStates::KEY_CUT) note->WKeyState = held ? TKeyStates::KEY_HOLD : TKeyStates::KEY_UP;
+  // A held note keeps playing its attack and decay; preparing the release
+  // now would point the envelope at the decay table while it still reads
+  // the attack table. It is prepared when the pedal lets it go.
+  if (held) return;
+  for (WNoteWaveRec* v : note->WTRz)
+    if (v) PrepareRelease(tables_, *v);
+}
+
+void TSynth::CutNote(EventRec* note, bool) {
+  if (!note || note->WTRz.empty()) return;
+  note->WKeyState = TKeyStates::KEY_CUT;
+  for (WNoteWaveRec* v : note->WTRz) {
+    if (!v) continue;
+    TEnvelope& e = v->WVolEnv;
+    if (NoteCutShort && noteShutOff < e.Release) {
+      const Ext d = Ext(noteShutOff) / 1500;
+      e.ReleaseStep = static_cast<int32_t>(d < 1 ? -RoundE(1 / d) : RoundE(d));
+      e.Release = noteShutOff;
+    }
+    PrepareRelease(tables_, *v);
+  }
+  ReleaseNote(note, false);
+}
+
+void TSynth::AllLiveKeysOff(bool forced) {
+  for (EventRec* e : events_) {
+    if (forced)
+      CutNote(e, true);
+    else
+      ReleaseNote(e, false);
+  }
+}
+
+void TSynth::ResetControllers(int chnl) {
+  for (int c = 0; c < 16; ++c) {
+    if (chnl >= 0 && c != chnl) continue;
+    CHoldPedal[c] = false;
+    CCHistory[c].fill(-1);
+    PitchWheel[c] = -1;
+  }
+}
+
+bool TSynth::IsNotePlaying(int note) const {
+  if (note < 0) return !events_.empty();
+  for (const EventRec* e : events_)
+    if (e->Note == note && e->WKeyState == TKeyStates::KEY_DOWN) return true;
+  return false;
+}
+
+bool TSynth::ApplyCCToModulators(int chnl, int cc, int value) {
+  bool matched = false;
+  const Ext x = Ext(std::clamp(value, 0, 127)) / 128;
+  for (EventRec* e : events_)
+    for (WNoteWaveRec* v : e->WTRz) {
+      if (!v) continue;
+      for (TCCModulator& m : v->CCModulatorList) {
+        if (m.Chnl != chnl || m.Source1 != cc) continue;
+        m.Value = GetModulatorValue(m.Curve1, m.Amount, x);
+        m.Changed = true;
+        matched = true;
+      }
+    }
+  return matched;
+}
+
+void TSynth::AddCCModulators(EventRec& note) {
+  const auto& hist = CCHistory[note.Chnl & 15];
+  for (WNoteWaveRec* v : note.WTRz) {
+    if (!v) continue;
+    for (TCCModulator& m : v->CCModulatorList) {
+      if (m.GenOp == gPan) continue;  // pan waits for its first message
+      const int h = m.Source1 < 128 ? hist[m.Source1] : -1;
+      if (h >= 0) {
+        m.Value = GetModulatorValue(m.Curve1, m.Amount, Ext(h) / 128);
+        m.Changed = true;
+      } else {
+        m.Changed = false;
+      }
+    }
+    // A note that starts while the wheel is moved starts bent.
+    const int pw = PitchWheel[note.Chnl & 15];
+    if (pw >= 0)
+      for (TCCModulator& m : v->DefModulatorList)
+        if (m.Source1 == 14) {
+          m.Value = GetModulatorValue(m.Curve1, m.Amount, Ext(pw) / 16384);
+          m.Changed = true;
+        }
+  }
+}
+
+void TSynth::CloseHeldNotes(int chnl) {
+  for (EventRec* e : events_)
+    if (!e->WTRz.empty() && e->Chnl == chnl && e->WKeyState == TKeyStates::KEY_HOLD) ReleaseNote(e, false);
+}
+
+bool TSynth::ApplyController(int chnl, int cc, int value) {
+  chnl &= 15;
+  cc &= 127;
+  value = std::clamp(value, 0, 127);
+  if (!IsReservedController(cc)) {
+    CCHistory[chnl][cc] = static_cast<int16_t>(value);
+    if (ApplyCCToModulators(chnl, cc, value)) return true;
+  }
+  if (cc == 64) {
+    CHoldPedal[chnl] = value >= 64;
+    if (value < 64) CloseHeldNotes(chnl);
+  } else if (cc == 120 || cc == 123) {
+    AllLiveKeysOff(true);
+  }
+  return true;
+}
+
+void TSynth::PitchBend(int chnl, int value) {
+  chnl &= 15;
+  value = std::clamp(value, 0, 16383);
+  PitchWheel[chnl] = static_cast<int16_t>(value);
+  const Ext x = Ext(value) / 16384;
+  for (EventRec* e : events_) {
+    if (e->Chnl != chnl) continue;
+    for (WNoteWaveRec* v : e->WTRz) {
+      if (!v) continue;
+      for (TCCModulator& m : v->DefModulatorList)
+        if (m.Source1 == 14) {
+          m.Value = GetModulatorValue(m.Curve1, m.Amount, x);
+          m.Changed = true;
+        }
+    }
+  }
+}
+
+void TSynth::Clear() {
+  for (EventRec* e : events_) FreeNote(e);
+  events_.clear();
+  Reverb.Mute();
+}
+
+void TSynth::Render(TShortStereoSample* out, uint32_t frames) {
+  while (frames > 0) {
+    const uint32_t n = std::min(frames, blockLength_);
+    RenderBlock(out, n);
+    out += n;
+    frames -= n;
+  }
+}
+
+void TSynth::RenderBlock(TShortStereoSample* out, uint32_t frames) {
+  TBlockContext ctx;
+  ctx.T = &tables_;
+  ctx.S = &SincTables();
+  ctx.MixL = MixL.data();
+  ctx.MixR = MixR.data();
+  ctx.Frames = frames;
+  ctx.Interp = Interpolation;
+
+  for (EventRec*& note : events_) {
+    for (WNoteWaveRec*& v : note->WTRz) {
+      if (!v) continue;
+      if (!RenderVoice(ctx, *v, note->WKeyState)) {
+        FreeVoice(v);
+        v = nullptr;
+      }
+    }
+    auto& list = note->WTRz;
+    list.erase(std::remove(list.begin(), list.end(), nullptr), list.end());
+    if (list.empty()) {
+      FreeNote(note);
+      note = nullptr;
+    }
+  }
+  events_.erase(std::remove(events_.begin(), events_.end(), nullptr), events_.end());
+
+  if (ReverbOn) Reverb.Process(MixL.data(), MixR.data(), static_cast<int32_t>(frames));
+
+  for (uint32_t i = 0; i < frames; ++i) {
+    const float l = std::nearbyint(MixL[i]);
+    const float r = std::nearbyint(MixR[i]);
+    MixL[i] = 0;
+    MixR[i] = 0;
+    out[i].Le = static_cast<int16_t>(std::clamp(l, -32768.0f, 32767.0f));
+    out[i].Ri = static_cast<int16_t>(std::clamp(r, -32768.0f, 32767.0f));
+  }
+}
+
+}  // namespace zanit

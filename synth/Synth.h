@@ -1,0 +1,115 @@
+#pragma once
+// The synthesizer core: live notes and their voices, controllers, and the
+// block renderer with reverb and 16-bit output. It takes no locks: the
+// engine that drives it from several threads serializes the calls (note
+// entry and each Render call under one mutex). Render never allocates,
+// frees, reads files or settings: voices and notes come from pools made at
+// construction, and sample data is fetched when a note starts.
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "CreateWave.h"
+#include "Reverb.h"
+#include "SynthTables.h"
+#include "SynthTypes.h"
+#include "VoiceRender.h"
+
+namespace zanit {
+
+struct TSynthConfig {
+  uint32_t SampleRate = 44100;
+  uint32_t BlockLength = 1024;  // frames per block (LiveBufLen)
+  uint32_t MaxVoices = 1024;
+  uint32_t MaxNotes = 1024;
+};
+
+// Points a voice's envelope at its release: the decay table position of its
+// current level, the release step count, and the end of a mode-3 loop.
+void PrepareRelease(const TSynthTables& T, WNoteWaveRec& v);
+
+class TSynth : private IVoicePool {
+ public:
+  explicit TSynth(const TSynthConfig& config = {});
+  ~TSynth() override;
+  TSynth(const TSynth&) = delete;
+  TSynth& operator=(const TSynth&) = delete;
+
+  const TSynthTables& Tables() const { return tables_; }
+  uint32_t SampleRate() const { return tables_.SampleRate; }
+  uint32_t BlockLength() const { return blockLength_; }
+
+  // Read by every Render call.
+  TInterpolation Interpolation = TInterpolation::Normal;
+  bool ReverbOn = false;
+  TfReeverb Reverb;
+  // Cut notes end with a short release of noteShutOff frames (15 ms).
+  bool NoteCutShort = true;
+  uint32_t noteShutOff = 0;
+  // Set by the engine when it stops; note-ons are refused meanwhile.
+  bool StopFlag = false;
+
+  // --- note entry ---
+  // Starts a note; returns its number of voices (0: nothing answered and
+  // no note was added).
+  int NoteOn(int chnl, int key, int vel, const TPlaySource& src, TCreateWaveReport* report = nullptr);
+  // Releases every note of that key and channel (hold pedal honoured).
+  void NoteOff(int chnl, int key);
+  // Controller message; always true. Reserved controllers only act as hold
+  // pedal (64), all sound off (120) or all notes off (123).
+  bool ApplyController(int chnl, int cc, int value);
+  // Pitch wheel, 0..16383 with 8192 the centre.
+  void PitchBend(int chnl, int value);
+  // Cuts (forced) or releases every note.
+  void AllLiveKeysOff(bool forced);
+  // Hold pedals up and the controller history emptied; -1 for all channels.
+  void ResetControllers(int chnl);
+  // note < 0: any note is in the list; else a note with that key is down.
+  bool IsNotePlaying(int note) const;
+  // Silences everything at once: all notes and voices gone, reverb muted.
+  void Clear();
+
+  // --- rendering ---
+  // Renders `frames` frames (any number; done in blocks) into `out`.
+  void Render(TShortStereoSample* out, uint32_t frames);
+
+  // --- state ---
+  const std::vector<EventRec*>& Events() const { return events_; }
+  int NumVoices() const;
+  // Drops the sample buffers still referenced by ended voices. Never
+  // called from Render, which must not free memory.
+  void CollectReleased();
+  // Channel state the MIDI side may need.
+  bool HoldPedal(int chnl) const { return chnl >= 0 && chnl < 16 && CHoldPedal[chnl]; }
+
+  // Note handling as the engine defines it; public for the engine and tests.
+  void ReleaseNote(EventRec* note, bool honourHold);
+  void CutNote(EventRec* note, bool honourHold);
+  bool ApplyCCToModulators(int chnl, int cc, int value);
+  void AddCCModulators(EventRec& note);
+  void CloseHeldNotes(int chnl);
+
+  // Controller history per channel and controller: value, or -1 when none
+  // was received since the engine started.
+  std::array<std::array<int16_t, 128>, 16> CCHistory{};
+  std::array<bool, 16> CHoldPedal{};
+  std::array<int16_t, 16> PitchWheel{};  // -1: never moved
+
+ private:
+  WNoteWaveRec* NewVoice() override;
+  void FreeVoice(WNoteWaveRec* v) override;
+  EventRec* NewNote();
+  void FreeNote(EventRec* n);
+  void RenderBlock(TShortStereoSample* out, uint32_t frames);
+
+  TSynthTables tables_;
+  uint32_t blockLength_;
+  std::vector<WNoteWaveRec> voicePool_;
+  std::vector<WNoteWaveRec*> freeVoices_;
+  std::vector<EventRec> notePool_;
+  std::vector<EventRec*> freeNotes_;
+  std::vector<EventRec*> events_;
+  std::vector<float> MixL, MixR;
+};
+
+}  // namespace zanit

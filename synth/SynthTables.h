@@ -1,0 +1,48 @@
+#pragma once
+// Engine-wide lookup tables the voices and the renderer read. They depend
+// on the output sample rate and are rebuilt when an engine starts.
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "SynthTypes.h"
+
+namespace zanit {
+
+constexpr float EnvFloor = 0.001f;  // an envelope below this ends the voice
+constexpr int kSineLen = 2000;
+constexpr int kDecayLen = 1500;
+constexpr int kAttackLen = 500;
+
+struct TSynthTables {
+  explicit TSynthTables(uint32_t sampleRate = 44100);
+
+  uint32_t SampleRate;
+  std::array<float, kSineLen> SineTable{};
+  std::array<float, 128> VelocityTable{};
+  std::array<float, kDecayLen> DecayTable{};
+  std::array<float, kAttackLen> AttackTable{};
+  std::vector<float> FilterOmega;  // kFilterCents entries
+  std::vector<float> FilterC;      // kFilterRows rows of kFilterCents
+  std::vector<float> FilterR;
+  float InvSinh25 = 0, InvTanh25 = 0;
+
+  const float* FilterCRow(int row) const { return FilterC.data() + static_cast<size_t>(row) * kFilterCents; }
+  const float* FilterRRow(int row) const { return FilterR.data() + static_cast<size_t>(row) * kFilterCents; }
+};
+
+// The band-limited interpolation filter: one wing, 6 input points with 256
+// phases each, peak 32767, and the differences of neighbouring entries.
+constexpr int kSincLen = 1536;
+struct TSincTables {
+  std::array<int16_t, kSincLen> SincImp{};
+  std::array<int16_t, kSincLen> SincImpD{};
+  // The interpolated coefficients of a whole wing for every 15-bit phase:
+  // entry t of row ph is SincImp[j] + SincImpD[j] * a / 128 with
+  // j = ph / 128 + 256 t and a = ph mod 128. Row 32768 is the wing that
+  // starts one point away (phase 0 on the right).
+  std::vector<std::array<int16_t, 6>> WingByPhase;
+};
+const TSincTables& SincTables();
+
+}  // namespace zanit

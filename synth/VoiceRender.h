@@ -1,0 +1,54 @@
+#pragma once
+// Rendering one voice for one block into the two mix buffers.
+#include <cstdint>
+
+#include "SynthTables.h"
+#include "SynthTypes.h"
+
+namespace zanit {
+
+enum class TInterpolation : int { Normal = 0, Perfect = 1 };
+
+struct TBlockContext {
+  const TSynthTables* T = nullptr;
+  const TSincTables* S = nullptr;
+  float* MixL = nullptr;
+  float* MixR = nullptr;
+  uint32_t Frames = 0;
+  TInterpolation Interp = TInterpolation::Normal;
+};
+
+// Applies the voice's changed modulators, then renders it for the block.
+// Returns false when the voice ended (its remaining frames are skipped).
+bool RenderVoice(const TBlockContext& ctx, WNoteWaveRec& v, TKeyStates key);
+
+// The frame-by-frame form, step by step as documented; the fast path must
+// produce the same output. Kept for tests and as the fallback.
+bool RenderVoiceReference(const TBlockContext& ctx, WNoteWaveRec& v, TKeyStates key);
+
+// Three-point interpolation at p + frac / 32768 (q: the point after p): the
+// parabola through the points at p - 1 (p at 0), p and q, in 15-bit fixed
+// point with truncating divisions.
+inline int32_t InterpolateThreePoint(const int16_t* d, int32_t p, int32_t q, int32_t frac) {
+  const int32_t f2 = frac * frac / 32768;
+  const int32_t u = (f2 - frac) / 2;
+  const int32_t w = (f2 + frac) / 2;
+  const int32_t s0 = d[p > 0 ? p - 1 : 0], s1 = d[p], s2 = d[q];
+  return (s0 * u - s1 * (f2 - 32768) + s2 * w + 16384) / 32768;
+}
+
+// Band-limited interpolation kernels, exposed for tests.
+struct TLoopView {
+  bool Loop;
+  int32_t WSLoop, WELoop;
+  uint32_t WSize;
+};
+int64_t SincFilterUp(const TSincTables& S, const int16_t* d, int64_t Wf, int32_t p, int32_t q, const TLoopView& lv);
+int64_t SincFilterDn(const TSincTables& S, const int16_t* d, int64_t Wf, int32_t p, int32_t q, const TLoopView& lv,
+                     int32_t h);
+// The band-limited value at the position, with the step and scale chosen
+// from the increment.
+int32_t InterpolateSinc(const TSincTables& S, const int16_t* d, int64_t Wf, int32_t p, int32_t q, const TLoopView& lv,
+                        float inc);
+
+}  // namespace zanit

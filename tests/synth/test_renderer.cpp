@@ -1,0 +1,257 @@
+// The voice renderer: positions and loops, interpolation, envelopes, filter,
+// and the fast block loop against the step-by-step form.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "SynthFixture.h"
+
+using namespace zanit;
+using namespace zanit::test;
+
+namespace {
+
+const TSynthTables& Tables() {
+  static const TSynthTables t(44100);
+  return t;
+}
+
+std::vector<int16_t> Ramp(size_t n, int step) {
+  std::vector<int16_t> v(n);
+  for (size_t i = 0; i < n; ++i) v[i] = static_cast<int16_t>(i * step);
+  return v;
+}
+
+struct TBlock {
+  std::vector<float> L, R;
+  TBlockContext ctx;
+  explicit TBlock(uint32_t frames, TInterpolation interp = TInterpolation::Normal) : L(frames), R(frames) {
+    ctx.T = &Tables();
+    ctx.S = &SincTables();
+    ctx.MixL = L.data();
+    ctx.MixR = R.data();
+    ctx.Frames = frames;
+    ctx.Interp = interp;
+  }
+};
+
+// A voice at full level, past its attack, that plays `gens` of one split.
+struct TPlayVoice {
+  TSynthDoc d;
+  TTestPool pool;
+  EventRec note;
+  WNoteWaveRec* v = nullptr;
+  TPlayVoice(std::vector<int16_t> pts, uint32_t sl, uint32_t el, TGenSlots gens, int key = 60) {
+    RSampleData* s = d.Sample(std::move(pts), 44100, 60, sl, el);
+    RInstData* inst = d.Instrument({{s, gens}});
+    auto vs = Voices(Tables(), pool, note, inst, key, 127);
+    if (vs.size() == 1) v = vs[0];
+  }
+  void Steady() {
+    v->WCount = 1000;
+    v->WVolEnv.Envelope = 1;
+  }
+};
+
+}  // namespace
+
+TEST(Interpolation, ThreePointRounding) {
+  struct Case {
+    std::vector<int16_t> d;
+    int32_t p, q, frac, expect;
+  } cases[] = {
+      {{0, 100, 200}, 1, 2, 0, 100},        // fraction 0: the point itself
+      {{0, -100, 200}, 1, 2, 0, -99},       // negative: one more (rounding constant, then truncation)
+      {{50, 80, 90}, 0, 1, 16384, 61},      // at p = 0 the previous point is point 0 itself
+      {{100, 200, 400}, 1, 2, 16384, 288},  // the parabola through the three points: 287.5
+      {{0, 32767, 32767}, 1, 2, 32767, 32767}, {{-32768, -32768, -32768}, 1, 2, 12345, -32767},
+  };
+  for (const auto& c : cases) EXPECT_EQ(InterpolateThreePoint(c.d.data(), c.p, c.q, c.frac), c.expect) << c.frac;
+}
+
+TEST(Interpolation, BandLimitedScaleFollowsTheIncrement) {
+  // A constant signal: the unscaled form at any fraction and the scaled form
+  // one octave up (step 16384, scale 6564) give about the same level.
+  std::vector<int16_t> dc(64, 10000);
+  const TLoopView lv{false, 0, 0, 64};
+  const int32_t up = InterpolateSinc(SincTables(), dc.data(), int64_t(30) * 32768 + 5000, 30, 31, lv, 1.0f);
+  const int32_t oct = InterpolateSinc(SincTables(), dc.data(), int64_t(30) * 32768 + 5000, 30, 31, lv, 2.0f);
+  EXPECT_NEAR(up, 8900, 300);
+  EXPECT_NEAR(oct, up, 150);
+  // At fraction 0 the right wing starts one point away: no doubled centre tap.
+  const int32_t at0 = InterpolateSinc(SincTables(), dc.data(), int64_t(30) * 32768, 30, 31, lv, 1.0f);
+  EXPECT_NEAR(at0, up, 150);
+}
+
+TEST(Renderer, LoopWrapsToItsStart) {
+  // Loop 10..20: WSLoop 10, WELoop 19.
+  TPlayVoice pv(Ramp(40, 100), 10, 20, [] {
+    TGenSlots g{};
+    SetGen(g, gSampleModes, 1);
+    return g;
+  }());
+  ASSERT_TRUE(pv.v);
+  ASSERT_EQ(pv.v->WSLoop, 10);
+  ASSERT_EQ(pv.v->WELoop, 19);
+  pv.Steady();
+  // At 19.5 the right neighbour is point 10.
+  pv.v->Wf = 19 * 32768 + 16384;
+  TBlock b(1);
+  ASSERT_TRUE(RenderVoiceReference(b.ctx, *pv.v, TKeyStates::KEY_DOWN));
+  const int16_t pts19[] = {1800, 1900, 1000};
+  EXPECT_FLOAT_EQ(b.L[0], pv.v->WVolumeL * InterpolateThreePoint(pts19, 1, 2, 16384));
+  // 21.5 continues at 11.5.
+  pv.v->Wf = 21 * 32768 + 16384;
+  TBlock b2(1);
+  ASSERT_TRUE(RenderVoiceReference(b2.ctx, *pv.v, TKeyStates::KEY_DOWN));
+  EXPECT_EQ(pv.v->Wf, 12 * 32768 + 16384);  // 11.5 plus one increment
+  EXPECT_FLOAT_EQ(b2.L[0], pv.v->WVolumeL * 1150);
+}
+
+TEST(Renderer, LoopFromPointZeroNeverReadsBeforeTheSample) {
+  // A loop starting at 0 with the position far past its end.
+  TPlayVoice pv(Ramp(100, 10), 0, 10, [] {
+    TGenSlots g{};
+    SetGen(g, gSampleModes, 1);
+    return g;
+  }());
+  ASSERT_TRUE(pv.v);
+  pv.Steady();
+  pv.v->Wf = int64_t(80) * 32768;
+  TBlock b(4);
+  EXPECT_TRUE(RenderVoiceReference(b.ctx, *pv.v, TKeyStates::KEY_DOWN));
+  EXPECT_LE(pv.v->Wf >> 15, 10);
+}
+
+TEST(Renderer, UnloopedVoiceEndsAtTheLastPoint) {
+  TPlayVoice pv(Ramp(50, 10), 0, 0, TGenSlots{});
+  ASSERT_TRUE(pv.v);
+  pv.Steady();
+  pv.v->Wf = int64_t(48) * 32768;
+  TBlock b(8);
+  EXPECT_FALSE(RenderVoiceReference(b.ctx, *pv.v, TKeyStates::KEY_DOWN));
+  EXPECT_EQ(pv.v->WCount, 1001u);  // point 48 played, point 49 only as neighbour
+  EXPECT_NE(b.L[0], 0.0f);
+  EXPECT_EQ(b.L[1], 0.0f);
+}
+
+TEST(Renderer, DelayLongerThanTheNoteIsSilent) {
+  TGenSlots g{};
+  SetGen(g, gDelayVolEnv, 0);  // one second
+  TPlayVoice pv(Sine(4000, 40), 0, 0, g);
+  ASSERT_TRUE(pv.v);
+  TBlock b(1000);
+  EXPECT_TRUE(RenderVoiceReference(b.ctx, *pv.v, TKeyStates::KEY_DOWN));
+  EXPECT_EQ(pv.v->WCount, 1000u);
+  for (float x : b.L) ASSERT_EQ(x, 0.0f);
+  TBlock r(10);
+  EXPECT_FALSE(RenderVoiceReference(r.ctx, *pv.v, TKeyStates::KEY_UP));
+}
+
+TEST(Renderer, DecayStopsAtTheFirstEntryAtOrBelowSustain) {
+  TGenSlots g{};
+  SetGen(g, gSustainVolEnv, 60);  // about 0.5
+  SetGen(g, gDecayVolEnv, -3000);
+  SetGen(g, gSampleModes, 1);
+  TPlayVoice pv(Sine(4000, 40), 0, 4000, g);
+  ASSERT_TRUE(pv.v);
+  const float sustain = pv.v->WVolEnv.Sustain;
+  TBlock b(20000);
+  ASSERT_TRUE(RenderVoiceReference(b.ctx, *pv.v, TKeyStates::KEY_DOWN));
+  EXPECT_EQ(pv.v->WVolEnv.Sustain, 1.0f);  // decay done for good
+  EXPECT_LE(pv.v->WVolEnv.Envelope, sustain);
+  EXPECT_GT(pv.v->WVolEnv.Envelope, sustain * 0.99f);
+  const float level = pv.v->WVolEnv.Envelope;
+  TBlock more(1000);
+  ASSERT_TRUE(RenderVoiceReference(more.ctx, *pv.v, TKeyStates::KEY_DOWN));
+  EXPECT_EQ(pv.v->WVolEnv.Envelope, level);
+}
+
+TEST(Renderer, FilterSwitchesOnOnlyWhenModulatedBelowTheTop) {
+  TGenSlots g{};
+  SetGen(g, gModEnvToFilterFc, -2400);
+  SetGen(g, gSampleModes, 1);
+  TPlayVoice pv(Sine(4000, 40), 0, 4000, g);
+  ASSERT_TRUE(pv.v);
+  EXPECT_FALSE(pv.v->WlpFilter.defined);
+  TBlock b(200);
+  ASSERT_TRUE(RenderVoiceReference(b.ctx, *pv.v, TKeyStates::KEY_DOWN));
+  EXPECT_TRUE(pv.v->WlpFilter.defined);
+  EXPECT_LT(pv.v->WFilterFcNew, 13508);
+}
+
+TEST(Renderer, BandLimitedOctaveUpKeepsTheLevel) {
+  auto rms = [](TInterpolation mode) {
+    TGenSlots g{};
+    SetGen(g, gSampleModes, 1);
+    TPlayVoice pv(Sine(8000, 200), 0, 8000, g, 72);
+    pv.Steady();
+    TBlock b(2000, mode);
+    RenderVoiceReference(b.ctx, *pv.v, TKeyStates::KEY_DOWN);
+    double s = 0;
+    for (float x : b.L) s += double(x) * x;
+    return std::sqrt(s / b.L.size());
+  };
+  const double normal = rms(TInterpolation::Normal), perfect = rms(TInterpolation::Perfect);
+  EXPECT_GT(normal, 1000);
+  EXPECT_NEAR(perfect / normal, 0.89, 0.05);
+}
+
+// Random voices through both loops: the fast path must give the same bits.
+TEST(Renderer, FastPathMatchesTheReference) {
+  std::mt19937 rng(7);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  for (int trial = 0; trial < 90; ++trial) {
+    // Every other voice has no modulation at all (the steady-state path).
+    const bool modulated = trial % 2 == 1;
+    TGenSlots g{};
+    SetGen(g, gSampleModes, pick(0, 3));
+    SetGen(g, gAttackVolEnv, pick(-12000, -3000));
+    if (pick(0, 2) == 0) SetGen(g, gDelayVolEnv, pick(-9000, -5000));
+    if (pick(0, 2) == 0) SetGen(g, gHoldVolEnv, pick(-9000, -4000));
+    SetGen(g, gDecayVolEnv, pick(-12000, -1000));
+    SetGen(g, gSustainVolEnv, pick(0, 1440));
+    SetGen(g, gReleaseVolEnv, pick(-12000, -2000));
+    if (modulated && pick(0, 1)) SetGen(g, gVibLfoToPitch, pick(-100, 100));
+    if (modulated && pick(0, 1)) SetGen(g, gModLfoToPitch, pick(-100, 100));
+    if (modulated && pick(0, 1)) SetGen(g, gModLfoToFilterFc, pick(-2400, 2400));
+    if (modulated && pick(0, 1)) SetGen(g, gModLfoToVolume, pick(-100, 100));
+    if (modulated && pick(0, 1)) SetGen(g, gModEnvToPitch, pick(-500, 500));
+    if (modulated && pick(0, 1)) SetGen(g, gModEnvToFilterFc, pick(-3000, 3000));
+    if (pick(0, 1)) SetGen(g, gInitialFilterFc, pick(3000, 13508));
+    if (pick(0, 1)) SetGen(g, gInitialFilterQ, pick(0, 300));
+    SetGen(g, gFreqVibLFO, pick(-2000, 2000));
+    SetGen(g, gDecayModEnv, pick(-8000, -1000));
+    SetGen(g, gSustainModEnv, pick(0, 1000));
+    SetGen(g, gPan, pick(-500, 500));
+    const auto len = static_cast<uint32_t>(pick(300, 5000));
+    const auto ls = static_cast<uint32_t>(pick(0, static_cast<int>(len) / 2));
+    const auto le = static_cast<uint32_t>(pick(static_cast<int>(ls), static_cast<int>(len)));
+    for (int mode = 0; mode < 2; ++mode) {
+      TPlayVoice a(Sine(len, 3 + trial, 30000), ls, le, g, pick(30, 100));
+      TPlayVoice b(Sine(len, 3 + trial, 30000), ls, le, g, a.note.Note);
+      ASSERT_TRUE(a.v && b.v);
+      const auto interp = static_cast<TInterpolation>(mode);
+      bool liveA = true, liveB = true;
+      for (int blk = 0; blk < 12 && liveA; ++blk) {
+        const uint32_t frames = static_cast<uint32_t>(pick(1, 700));
+        const TKeyStates key = blk < 8 ? TKeyStates::KEY_DOWN : TKeyStates::KEY_UP;
+        if (blk == 8) {
+          PrepareRelease(Tables(), *a.v);
+          PrepareRelease(Tables(), *b.v);
+        }
+        TBlock ba(frames, interp), bb(frames, interp);
+        liveA = RenderVoice(ba.ctx, *a.v, key);
+        liveB = RenderVoiceReference(bb.ctx, *b.v, key);
+        ASSERT_EQ(liveA, liveB) << trial << "/" << blk;
+        for (uint32_t i = 0; i < frames; ++i) {
+          ASSERT_EQ(ba.L[i], bb.L[i]) << trial << "/" << blk << "/" << i;
+          ASSERT_EQ(ba.R[i], bb.R[i]) << trial << "/" << blk << "/" << i;
+        }
+        ASSERT_EQ(a.v->Wf, b.v->Wf);
+        ASSERT_EQ(a.v->WCount, b.v->WCount);
+      }
+    }
+  }
+}
