@@ -23,6 +23,14 @@ int RunMakeDemo(const TArgs& args);
 extern const char kMakeDemoUsage[];
 int RunRender(const TArgs& args);
 extern const char kRenderUsage[];
+int RunPurge(const TArgs& args);
+extern const char kPurgeUsage[];
+int RunCheckLinks(const TArgs& args);
+extern const char kCheckLinksUsage[];
+int RunSnapshot(const TArgs& args);
+extern const char kSnapshotUsage[];
+int RunImportWav(const TArgs& args);
+extern const char kImportWavUsage[];
 
 // True when `args` asks for help.
 bool WantsHelp(const TArgs& args);

@@ -1,10 +1,16 @@
 #pragma once
 // The document core: everything the rest of the program needs from it.
+#include "Sf2Edit.h"
 #include "Sf2Generators.h"
 #include "Sf2Model.h"
 #include "Sf2Records.h"
+#include "Sf2Retired.h"
+#include "Sf2Undo.h"
 #include "Sf2Writer.h"
+#include "Sf2Zones.h"
 #include "SampleConvert.h"
+#include "Snapshot.h"
 #include "TextCodec.h"
 #include "Trace.h"
 #include "UserIO.h"
+#include "WavImport.h"

@@ -1,7 +1,8 @@
 #include <cstdio>
-#include <ctime>
 
 #include "Sf2Model.h"
+#include "Sf2Edit.h"
+#include "Sf2Retired.h"
 #include "Sf2Undo.h"
 
 namespace zanit {
@@ -18,24 +19,7 @@ TSf2Riff::TSf2Riff(const std::string& aFileName, bool aRomAlarm, bool /*justOpen
     OpenDocument(aFileName);
     return;
   }
-  // A new, empty document.
-  newFile = true;
-  FileName = aFileName;
-  FileType = 1;
-  ifil = {2, 1};
-  iver = {2, 1};
-  IENG = IPRD = ICOP = ISFT = "Harmex Zanit";
-  ISNG = "E-mu 10K1";
-  char buf[64];
-  std::time_t now = std::time(nullptr);
-  std::tm tmv{};
-  localtime_r(&now, &tmv);
-  std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tmv);
-  ICRD = buf;
-  INAM = std::filesystem::path(aFileName).filename().string();
-  std::error_code ec;
-  auto t = std::filesystem::last_write_time(aFileName, ec);
-  if (!ec) FileAge0 = t;
+  CreateNewFile(*this, aFileName);
 }
 
 TSf2Riff::~TSf2Riff() = default;

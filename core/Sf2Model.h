@@ -23,6 +23,7 @@ class TSf2Riff;
 struct RInstData;
 struct RSampleData;
 struct TSf2UndoRecord;
+struct TSf2Retired;
 
 // A short 8-bit (Windows-1252) text of at most 30 characters.
 using TString30 = std::string;
@@ -178,6 +179,13 @@ class TSf2Riff {
   std::vector<std::unique_ptr<TSf2UndoRecord>> UndoStates;
   bool newFile = false;
   TSf2RawTables Raw;  // tables of the current read; see ReadSf2File
+  // Bumped by every change of the element lists or of the references between
+  // elements (create, delete, paste, purge, link repair, undo). A window that
+  // remembers an element re-checks it when this differs from what it saw.
+  uint64_t Generation = 0;
+  // Elements taken out of the lists. They live until the document goes, so a
+  // remembered pointer never dangles and undo can put them back (Sf2Retired.h).
+  std::unique_ptr<TSf2Retired> Retired;
 
   // --- queries ---
   bool GetRPresetData(uint16_t Bank, uint16_t Preset, bool GetSampleData, bool Update, RPresetData*& PD,

@@ -9,6 +9,7 @@
 
 #include "Sf2Model.h"
 #include "Sf2Undo.h"
+#include "Snapshot.h"
 #include "Trace.h"
 #include "UserIO.h"
 
@@ -101,7 +102,8 @@ void TSf2Riff::OpenDocument(const std::string& aFileName) {
       errorShown = sf3Refused_;
     }
   }
-  // Snapshots and DLS banks are opened by their own readers once present.
+  if (snapshot && OpenSnapshotDocument(*this, path)) return;
+  // DLS banks are opened by their own reader once present.
   if (!errorShown) UserIO().Error("Unknown file format: " + (FileName.empty() ? path : FileName));
   FileType = 255;
   FS.reset();

@@ -2,6 +2,7 @@
 // written into a temporary file beside the target, and the switch of the
 // document onto the new file.
 #include "Sf2Writer.h"
+#include "Snapshot.h"
 
 #include <algorithm>
 #include <atomic>
@@ -30,9 +31,8 @@ std::string LowerExt(const std::string& path) {
   return ext;
 }
 
-// TODO: call the snapshot writer here once it exists. Until then a ".snap"
-// target chosen for a save-as cannot be written.
-bool WriteSnapshotFile(TSf2Riff& /*Sf2*/, const std::string& /*FileName*/) { return false; }
+// A ".snap" target chosen for a save-as writes a snapshot instead.
+bool WriteSnapshotFile(TSf2Riff& Sf2, const std::string& FileName) { return WriteSnapshot(Sf2, FileName); }
 
 struct TProgress {
   bool On = false;

@@ -78,9 +78,10 @@ void TCorvatForm::BuildActions() {
   Add("actNew", "&New", QKeySequence("Ctrl+N"));
   connect(Add("actOpen", "&Open...", QKeySequence("Ctrl+O")), &QAction::triggered, this, &TCorvatForm::OnOpen);
   connect(Add("actClose", "&Close", QKeySequence("Ctrl+F4")), &QAction::triggered, this,
-          [this] { CloseTab(activeTab_); });
-  Add("actSave", "&Save", QKeySequence("Ctrl+S"));
-  Add("actSaveAs", "Save &As...", QKeySequence("Ctrl+Shift+S"));
+          [this] { CloseCommand(activeTab_); });
+  connect(Add("actSave", "&Save", QKeySequence("Ctrl+S")), &QAction::triggered, this, [this] { SaveCommand(); });
+  connect(Add("actSaveAs", "Save &As...", QKeySequence("Ctrl+Shift+S")), &QAction::triggered, this,
+          [this] { SaveAsCommand(); });
   Add("actAddFolder", "Add samples in folder", QKeySequence("Ctrl+Alt+A"));
   Add("actImportSf", "Import SoundFonts", QKeySequence("Ctrl+Alt+B"));
   Add("actOpenWork", "Open SF2 workspace", QKeySequence("Ctrl+Alt+C"));
@@ -262,7 +263,7 @@ void TCorvatForm::BuildCentral() {
   auto* closeSf2 = nav2->addAction("Close Sf2");
   closeSf2->setObjectName("actCloseSf2");
   closeSf2->setEnabled(false);
-  connect(closeSf2, &QAction::triggered, this, [this] { CloseTab(activeTab_); });
+  connect(closeSf2, &QAction::triggered, this, [this] { CloseCommand(activeTab_); });
   left->addWidget(nav);
   left->addWidget(nav2);
   docList_ = new QListWidget(treePane_);
@@ -419,7 +420,7 @@ void TCorvatForm::BuildTreeMenu() {
   }
   connect(findChild<QAction*>("tmGoBack"), &QAction::triggered, this, &TCorvatForm::GoBack);
   connect(findChild<QAction*>("tmGoto"), &QAction::triggered, this, &TCorvatForm::GotoLink);
-  connect(findChild<QAction*>("tmCloseFile"), &QAction::triggered, this, [this] { CloseTab(activeTab_); });
+  connect(findChild<QAction*>("tmCloseFile"), &QAction::triggered, this, [this] { CloseCommand(activeTab_); });
   for (auto* a : treeMenu_->actions())
     if (!a->shortcut().isEmpty())
       for (auto* m : actions())
@@ -454,6 +455,7 @@ bool TCorvatForm::OpenSoundFont(const std::string& path, int tab) {
       SelectTab(t);
       return true;
     }
+  if (!AskSaveChanges(tab)) return false;
   auto doc = std::make_unique<TSf2Riff>(path, true);
   if (doc->FileType == 255) return false;
   CloseTab(tab);
@@ -533,8 +535,10 @@ void TCorvatForm::UpdateDocumentList() {
 void TCorvatForm::EnableCommands(bool on) {
   for (auto n : {"actClose", "actCloseSf2", "actEditName", "actNewPreset", "actNewInstrument", "actAddSamples",
                  "actCopyPresets", "actCopySamples", "actSaveAs", "actSavePresets", "actPurge"}) {
-    if (QAction* a = findChild<QAction*>(n)) a->setEnabled(on && (QString(n) == "actClose" || QString(n) == "actCloseSf2"));
+    if (QAction* a = findChild<QAction*>(n))
+      a->setEnabled(on && (QString(n) == "actClose" || QString(n) == "actCloseSf2" || QString(n) == "actSaveAs"));
   }
+  Action("actSave")->setEnabled(on);
   findChild<QAction*>("tmCloseFile")->setEnabled(on);
   saveInfo_->setEnabled(on);
   Action("actPrevPreset")->setEnabled(on);
@@ -964,7 +968,82 @@ void TCorvatForm::HandleArguments(const QStringList& args) {
   activateWindow();
 }
 
+bool TCorvatForm::AskSaveChanges(int tab) {
+  TSf2Riff* doc = tab >= 0 && tab < kTabs ? docs_[tab].get() : nullptr;
+  if (!doc || !doc->FChanged) return true;
+  const TAnswer a = UserIO().Ask("The SoundFont\n\"" + doc->FileName +
+                                     "\"\nhas changed! Do you want to save the changes?",
+                                 btnYes | btnNo | btnCancel);
+  if (a == TAnswer::No) return true;
+  if (a != TAnswer::Yes) return false;
+  std::string name = doc->FileName;
+  bool snap = false;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const int r = SaveSf2File(*doc, name, doc->newFile, false, true, true, snap);
+  QApplication::restoreOverrideCursor();
+  UpdateDocumentList();
+  // A failed save keeps the document (and its changes) open.
+  return r == 0;
+}
+
+bool TCorvatForm::CloseCommand(int tab) {
+  if (!AskSaveChanges(tab)) return false;
+  CloseTab(tab);
+  return true;
+}
+
+int TCorvatForm::SaveCommand() {
+  TSf2Riff* doc = docs_[activeTab_].get();
+  if (!doc || browsing_) return 1;
+  if (doc->newFile || doc->FileType != 1) return SaveAsCommand();
+  std::string name = doc->FileName;
+  bool snap = false;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const int r = SaveSf2File(*doc, name, false, false, true, true, snap);
+  QApplication::restoreOverrideCursor();
+  if (r > 0)
+    UserIO().Ask("File could not be saved (Error code=" + std::to_string(r) + "). Create a Snapshot instead?",
+                 btnYes | btnNo);
+  Sf2HasChanged();
+  ShowFileInfo();
+  return r;
+}
+
+int TCorvatForm::SaveAsCommand() {
+  TSf2Riff* doc = docs_[activeTab_].get();
+  if (!doc || browsing_) return 1;
+  TSaveHooks hooks;
+  hooks.ChooseTarget = [this](std::string& name) {
+    if (ChooseSaveTarget) return ChooseSaveTarget(name);
+    QFileDialog dlg(this, "Save SoundFont as", QString::fromStdString(name), "SoundFonts (*.sf2)");
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setDefaultSuffix("sf2");
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
+    name = dlg.selectedFiles().first().toStdString();
+    return true;
+  };
+  std::string name;
+  bool snap = false;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const int r = SaveSf2File(*doc, name, true, false, true, true, snap, {}, &hooks);
+  QApplication::restoreOverrideCursor();
+  if (r == 0 && !snap) {
+    // Show the written file as it now reads.
+    const int tab = activeTab_;
+    CloseTab(tab);
+    OpenSoundFont(name, tab);
+  }
+  Sf2HasChanged();
+  return r;
+}
+
 void TCorvatForm::closeEvent(QCloseEvent* e) {
+  for (int t = 0; t < kTabs; ++t)
+    if (!AskSaveChanges(t)) {
+      e->ignore();
+      return;
+    }
   SaveSettings();
   e->accept();
 }

@@ -4,6 +4,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,6 +47,15 @@ class TCorvatForm : public QMainWindow {
   bool OpenSoundFont(const std::string& path, int tab = -1);
   // Frees the document of `tab` (no questions asked here).
   void CloseTab(int tab);
+  // "Save SoundFont?" for a changed document; false when the user cancelled
+  // or the save failed (the document then stays open and changed).
+  bool AskSaveChanges(int tab);
+  // The commands: Close asks first; Save and Save As write through the core.
+  bool CloseCommand(int tab);
+  int SaveCommand();
+  int SaveAsCommand();
+  // Chooses the target of a save-as; tests replace it.
+  std::function<bool(std::string&)> ChooseSaveTarget;
   TSf2Riff* GetCurrSf2() const;
   bool CheckIfSoundFontExists(int slot) const;
   int ActiveTab() const { return activeTab_; }

@@ -589,14 +589,16 @@ TEST(Sf2Writer, NamesExtensionsAndTheSaveAsDialog) {
   answer = (dir / "x.txt").string();
   EXPECT_EQ(Save(*m.doc, dir / "x", true, false, &hooks), 1);
   EXPECT_TRUE(ui.io.Saw("error", "File extension not supported! File NOT saved"));
+  // A ".snap" name writes a snapshot (with its sample-data companion).
   answer = (dir / "snap.snap").string();
-  EXPECT_EQ(Save(*m.doc, dir / "x", true, false, &hooks), srSnapshotFailed);
+  EXPECT_EQ(Save(*m.doc, dir / "x", true, false, &hooks), srOk);
+  EXPECT_EQ(Open(dir / "snap.snap")->AllSamples.size(), m.doc->AllSamples.size());
   answer = (dir / "chosen").string();
   ASSERT_EQ(Save(*m.doc, dir / "x", true, false, &hooks), 0);
   EXPECT_EQ(m.doc->FileName, (dir / "chosen.sf2").string());
   EXPECT_EQ(m.doc->INAM, "chosen.sf2");
   EXPECT_EQ(Open(dir / "chosen.sf2")->INAM, "chosen.sf2");
-  EXPECT_EQ(Listing(dir.Path()), (std::vector<std::string>{"chosen.sf2"}));
+  EXPECT_EQ(Listing(dir.Path()), (std::vector<std::string>{"chosen.sf2", "snap.snap", "snap.swav"}));
 }
 
 TEST(Sf2Writer, PresetVolume) {

@@ -175,6 +175,45 @@ TEST_F(MainWindowTest, FileInfoSaveAndRestart) {
   EXPECT_EQ(again.Selection().CurrentPreset->PresetName, "Other");
 }
 
+TEST_F(MainWindowTest, SaveSaveAsAndTheSaveQuestion) {
+  TCorvatForm w;
+  ASSERT_TRUE(w.OpenSoundFont(bankB, 0));
+  TSf2Riff* doc = w.GetCurrSf2();
+  doc->INAM = "Edited";
+  doc->FChanged = true;
+  ASSERT_EQ(w.SaveCommand(), 0);
+  EXPECT_FALSE(w.GetCurrSf2()->FChanged);
+  EXPECT_EQ(TSf2Riff(bankB, false).INAM, "Edited");
+
+  // Save as: the written file is what the tab shows afterwards.
+  const std::string copy = (dir / "copy.sf2").string();
+  w.ChooseSaveTarget = [&](std::string& name) {
+    name = copy;
+    return true;
+  };
+  ASSERT_EQ(w.SaveAsCommand(), 0);
+  EXPECT_EQ(w.GetCurrSf2()->FileName, copy);
+  EXPECT_EQ(w.DocumentListRow(0), "1: copy");
+
+  // Closing a changed document asks; Cancel keeps it, No closes it.
+  w.GetCurrSf2()->FChanged = true;
+  ui.io.Answers = {TAnswer::Cancel};
+  EXPECT_FALSE(w.CloseCommand(0));
+  EXPECT_NE(w.GetCurrSf2(), nullptr);
+  EXPECT_TRUE(ui.io.Saw("ask", "The SoundFont\n\"" + copy + "\"\nhas changed! Do you want to save the changes?"));
+  // A save that fails keeps the document open and changed.
+  std::filesystem::remove(copy);
+  std::filesystem::rename(dir.Path(), dir.Path().string() + ".gone");
+  ui.io.Answers = {TAnswer::Yes};
+  EXPECT_FALSE(w.CloseCommand(0));
+  ASSERT_NE(w.GetCurrSf2(), nullptr);
+  EXPECT_TRUE(w.GetCurrSf2()->FChanged);
+  std::filesystem::rename(dir.Path().string() + ".gone", dir.Path());
+  ui.io.Answers = {TAnswer::No};
+  EXPECT_TRUE(w.CloseCommand(0));
+  EXPECT_EQ(w.GetCurrSf2(), nullptr);
+}
+
 TEST_F(MainWindowTest, TreeShortcutsWinWhileTheTreeHasFocus) {
   TCorvatForm w;
   w.show();

@@ -1,0 +1,389 @@
+// Structure operations: presets, layers, instruments, splits, samples.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "ScriptedUserIO.h"
+#include "Sf2Builder.h"
+#include "Sf2File_IO_2.h"
+
+namespace zanit {
+namespace {
+
+using namespace zanit::test;
+
+std::unique_ptr<TSf2Riff> Open(const TTempDir& dir, const TFixBank& bank, const std::string& name) {
+  const auto path = dir / name;
+  WriteBytes(path, BuildSf2(bank));
+  auto doc = std::make_unique<TSf2Riff>(path.string(), false);
+  EXPECT_EQ(doc->FileType, 1);
+  return doc;
+}
+
+TFixSample Sample(const std::string& name, uint16_t type = 1, uint16_t link = 0, size_t n = 200) {
+  TFixSample s;
+  s.Name = name;
+  s.Data = SineWave(n, 20 + name.size());
+  s.Type = type;
+  s.Link = link;
+  return s;
+}
+
+// A bank whose one preset plays instrument "Used" (sample "Mono"); the
+// instrument "Spare" plays the linked pair "Str L"/"Str R".
+TFixBank PairBank() {
+  TFixBank b;
+  b.Samples = {Sample("Mono"), Sample("Str L", 4, 2), Sample("Str R", 2, 1)};
+  b.Insts.push_back({"Used", {TFixZone{{Gen(17, 100)}, {}}, TFixZone{{Range(43, 0, 60), Gen(53, 0)}, {}}}});
+  b.Insts.push_back({"Spare", {TFixZone{{Gen(17, -500), Gen(53, 1)}, {}}, TFixZone{{Gen(17, 500), Gen(53, 2)}, {}}}});
+  b.Presets.push_back({"Main", 0, 0, {TFixZone{{Gen(41, 0)}, {}}}});
+  return b;
+}
+
+TEST(Sf2Edit, NewFileDefaults) {
+  TSf2Riff doc("/tmp/nowhere/new bank.sf2", false, false, true);
+  EXPECT_TRUE(doc.newFile);
+  EXPECT_EQ(doc.FileType, 1);
+  EXPECT_EQ(doc.ifil, (sfVersion{2, 1}));
+  EXPECT_EQ(doc.iver, (sfVersion{2, 1}));
+  EXPECT_EQ(doc.ISFT, "Harmex Zanit");
+  EXPECT_EQ(doc.ISNG, "E-mu 10K1");
+  EXPECT_EQ(doc.INAM, "new bank.sf2");
+  EXPECT_TRUE(doc.AllPresets.empty() && doc.AllInsts.empty() && doc.AllSamples.empty());
+}
+
+TEST(Sf2Edit, PresetsAndLayers) {
+  TSf2Riff doc("p.sf2", false, false, true);
+  RPresetData* PD = CreateNewPreset(&doc, std::string(40, 'x'), 1, 2);
+  ASSERT_TRUE(PD);
+  EXPECT_EQ(PD->PresetName.size(), 30u);
+  EXPECT_EQ(PD->numLayers(), 1);
+  EXPECT_THROW(CreateNewPreset(&doc, "bad", 256, 0), std::out_of_range);
+  EXPECT_EQ(ChangePresetNumber(&doc, 1, 2, 128, 5), 0);
+  EXPECT_TRUE(doc.PresetExists(128, 5));
+  EXPECT_EQ(ChangePresetNumber(&doc, 1, 2, 0, 0), -1);
+
+  RInstData* ID = CreateNewInstrument(&doc, "I", false);
+  EXPECT_EQ(AddLayer(PD, nullptr), 0);
+  EXPECT_EQ(AddLayer(PD, ID), 1);
+  EXPECT_EQ(AddLayer(PD, ID), 2);
+  EXPECT_TRUE(PD->Layers[1].Gens[gInstrument].Defined);
+  EXPECT_EQ(PD->Layers[1].numGens, 1);
+
+  // Paste: ranges, defined slots except 41, modulators; destination keeps its own.
+  RPresetLayersData& src = PD->Layers[1];
+  SetPGEN(src, gKeyRange, 20 | (40 << 8));
+  SetPGEN(src, gPan, -200);
+  src.Mods = {sfModList{2, 48, 960, 0, 0}};
+  SetPGEN(PD->Layers[2], gCoarseTune, 12);
+  PasteLayerData(PD, PD, 1, 2);
+  const RPresetLayersData& dst = PD->Layers[2];
+  EXPECT_EQ(dst.KeyLo, 20);
+  EXPECT_EQ(dst.KeyHi, 40);
+  EXPECT_EQ(dst.Gens[gPan].sAmount(), -200);
+  EXPECT_TRUE(dst.Gens[gCoarseTune].Defined);
+  EXPECT_EQ(dst.Mods, src.Mods);
+  EXPECT_EQ(dst.Instrument, ID);
+  EXPECT_EQ(dst.numGens, CountDefined(dst.Gens));
+
+  DeleteLayer(PD, 0);  // the global layer stays
+  EXPECT_EQ(PD->numLayers(), 3);
+  DeleteLayer(PD, 1);
+  EXPECT_EQ(PD->numLayers(), 2);
+  DeletePreset(PD);
+  EXPECT_TRUE(doc.AllPresets.empty());
+  EXPECT_FALSE(doc.PresetDataExists(PD));
+}
+
+TEST(Sf2Edit, MakeUniqueFitsWhatTheFileKeeps) {
+  TSf2Riff doc("u.sf2", false, false, true);
+  EXPECT_EQ(CreateNewInstrument(&doc, "Piano", true)->IName, "Piano");  // none present yet
+  CreateNewInstrument(&doc, "Organ", false);
+  // No instrument is called Piano1: that is the name, though Piano exists.
+  EXPECT_EQ(CreateNewInstrument(&doc, "Piano", true)->IName, "Piano1");
+  EXPECT_EQ(CreateNewInstrument(&doc, "Piano", true)->IName, "Piano2");
+
+  const std::string longName = "ABCDEFGHIJKLMNOPQRST";  // 20 characters
+  for (int n = 1; n <= 9; ++n) CreateNewInstrument(&doc, longName.substr(0, 18) + std::to_string(n), false);
+  RInstData* made = CreateNewInstrument(&doc, longName, true);
+  EXPECT_EQ(made->IName, longName.substr(0, 17) + "10");
+  std::array<char, 20> field{};
+  Str30Copy(made->IName, field);
+  EXPECT_EQ(NameFromField(field), made->IName);  // the number survives writing
+
+  // An existing name that differs only past character 19 is the same in a file.
+  CreateNewInstrument(&doc, "Strings Ensemble 01X", false);
+  EXPECT_EQ(CreateNewInstrument(&doc, "Strings Ensemble 0", true)->IName, "Strings Ensemble 02");
+
+  for (size_t i = 0; i < doc.AllInsts.size(); ++i) EXPECT_EQ(doc.AllInsts[i]->IIndx, i);
+}
+
+TEST(Sf2Edit, PasteSplitZeroThenOne) {
+  TTempDir dir;
+  TScriptedUserIO* io;
+  TUserIOScope scope;
+  io = &scope.io;
+  auto src = Open(dir, PairBank(), "src.sf2");
+  TSf2Riff dst("dst.sf2", false, false, true);
+  RInstData* used = src->AllInsts[0].get();
+  RInstData* fresh = CreateNewInstrument(&dst, "Fresh", false);
+
+  EXPECT_EQ(PasteSplit(used, fresh, 0), nullptr);
+  EXPECT_EQ(fresh->numSplits(), 1);
+  EXPECT_EQ(fresh->SplitIGENs[0].Gens[gPan].sAmount(), 100);
+
+  RSampleData* got = PasteSplit(used, fresh, 1);
+  ASSERT_NE(got, nullptr);
+  EXPECT_EQ(fresh->numSplits(), 2);
+  ASSERT_EQ(dst.AllSamples.size(), 1u);
+  EXPECT_EQ(got, dst.AllSamples[0].get());
+  EXPECT_EQ(fresh->SplitIGENs[1].Sample, got);
+  EXPECT_EQ(fresh->SplitIGENs[1].Gens[gSampleID].Amount, 0);
+  EXPECT_EQ(fresh->SplitIGENs[1].Gens[gKeyRange].Hi(), 60);
+
+  // Split 0 onto an instrument with splits goes onto its global split.
+  fresh->SplitIGENs[0].Gens[gPan].Defined = false;
+  PasteSplit(used, fresh, 0);
+  EXPECT_EQ(fresh->numSplits(), 2);
+  EXPECT_TRUE(fresh->SplitIGENs[0].Gens[gPan].Defined);
+  EXPECT_EQ(fresh->SplitIGENs[1].Sample, got);
+
+  // Within one instrument: a duplicate at the end.
+  EXPECT_EQ(PasteSplit(fresh, fresh, 1), got);
+  EXPECT_EQ(fresh->numSplits(), 3);
+  EXPECT_EQ(dst.AllSamples.size(), 1u);
+
+  EXPECT_EQ(PasteSplit(used, fresh, used->numSplits()), nullptr);
+  EXPECT_TRUE(io->Saw("error", "Sorry. Could not paste split"));
+  EXPECT_EQ(PasteSplit(used, fresh, used->numSplits() + 1), nullptr);
+}
+
+TEST(Sf2Edit, NewSplitPansLinkedSamples) {
+  TTempDir dir;
+  auto doc = Open(dir, PairBank(), "pan.sf2");
+  RInstData* ID = CreateNewInstrument(doc.get(), "New", false);
+  struct Case {
+    int sample;
+    bool pan;
+    int amount;
+  } cases[] = {{1, true, -500}, {2, true, 500}, {0, false, 0}};
+  for (const auto& c : cases) {
+    RSampleData* sd = doc->AllSamples[c.sample].get();
+    const int idx = CreateNewSplit(ID, sd);
+    const RInstGenList& S = ID->SplitIGENs[idx];
+    EXPECT_EQ(S.Sample, sd);
+    EXPECT_TRUE(S.Gens[gSampleID].Defined);
+    EXPECT_EQ(S.Gens[gSampleID].Amount, sd->Indx);
+    EXPECT_EQ(S.Gens[gPan].Defined, c.pan);
+    if (c.pan) {
+      EXPECT_EQ(S.Gens[gPan].sAmount(), c.amount);
+    }
+    EXPECT_EQ(S.numGens, c.pan ? 2 : 1);
+  }
+  DeleteSplit(ID, 0);
+  EXPECT_EQ(ID->numSplits(), 4);
+  DeleteSplit(ID, 3);
+  EXPECT_EQ(ID->numSplits(), 3);
+}
+
+TEST(Sf2Edit, DeleteLinkedSample) {
+  TTempDir dir;
+  {
+    // The partner is still used: it stays, as a mono sample.
+    TFixBank b = PairBank();
+    b.Insts[0].Zones.push_back(TFixZone{{Gen(53, 2)}, {}});
+    auto doc = Open(dir, b, "del1.sf2");
+    RSampleData* left = doc->AllSamples[1].get();
+    RSampleData* right = doc->AllSamples[2].get();
+    DeleteInstrument(doc->AllInsts[1].get());  // "Spare" no longer uses the pair
+    ASSERT_EQ(right->SampleLink, left);
+    EXPECT_EQ(DeleteSample(doc.get(), left), 1);
+    EXPECT_EQ(doc->AllSamples.size(), 2u);
+    EXPECT_EQ(right->SampleType, stMono);
+    EXPECT_EQ(right->SampleLink, nullptr);
+    EXPECT_EQ(right->Indx, 1);
+    EXPECT_EQ(left->SName, "Str L");  // retired, not freed
+  }
+  {
+    // Nobody uses the partner: it goes too, and splits lose their references.
+    auto doc = Open(dir, PairBank(), "del2.sf2");
+    RInstData* spare = doc->AllInsts[1].get();
+    EXPECT_EQ(DeleteSample(doc.get(), doc->AllSamples[2].get()), 1);  // the partner is used by "Spare"
+    EXPECT_EQ(doc->AllSamples.size(), 2u);
+    EXPECT_EQ(spare->SplitIGENs[2].Sample, nullptr);
+    EXPECT_FALSE(spare->SplitIGENs[2].Gens[gSampleID].Defined);
+    DeleteInstrument(spare);
+    EXPECT_EQ(DeleteSample(doc.get(), doc->AllSamples[1].get()), 1);
+  }
+  {
+    TFixBank b = PairBank();
+    b.Insts.pop_back();
+    auto doc = Open(dir, b, "del3.sf2");
+    EXPECT_EQ(DeleteSample(doc.get(), doc->AllSamples[1].get()), 2);
+    ASSERT_EQ(doc->AllSamples.size(), 1u);
+    EXPECT_EQ(doc->AllInsts[0]->SplitIGENs[1].Sample, doc->AllSamples[0].get());
+  }
+}
+
+TEST(Sf2Edit, PurgeRemovesInstrumentsFirstThenTheirSamples) {
+  TTempDir dir;
+  auto doc = Open(dir, PairBank(), "purge.sf2");
+  RInstData* used = doc->AllInsts[0].get();
+  int insts = -1, samples = -1;
+  PurgeUnused(doc.get(), insts, samples);
+  EXPECT_EQ(insts, 1);
+  EXPECT_EQ(samples, 2);
+  ASSERT_EQ(doc->AllInsts.size(), 1u);
+  ASSERT_EQ(doc->AllSamples.size(), 1u);
+  EXPECT_EQ(doc->AllPresets[0]->Layers[1].Instrument, used);
+  EXPECT_EQ(used->SplitIGENs[1].Sample->SName, "Mono");
+  PurgeUnused(doc.get(), insts, samples);
+  EXPECT_EQ(insts + samples, 0);
+}
+
+TEST(Sf2Edit, InstrumentQueriesAndCopies) {
+  TTempDir dir;
+  auto src = Open(dir, PairBank(), "q.sf2");
+  RInstData* used = src->AllInsts[0].get();
+  RInstData* spare = src->AllInsts[1].get();
+  RPresetData* second = CreateNewPreset(src.get(), "Another", 0, 1);
+  AddLayer(second, used);
+  EXPECT_TRUE(InstrumentInUse(used));
+  EXPECT_FALSE(InstrumentInUse(spare));
+  TPresetNameList list;
+  EXPECT_EQ(InstrumentUsage(used, list), 2);
+  EXPECT_EQ(list[0].first, "000:000 = Main");
+  EXPECT_EQ(list[1].first, "000:001 = Another");
+  EXPECT_EQ(GetFirstPresetForInstrument(used), src->AllPresets[0].get());
+  EXPECT_EQ(GetFirstInstrument(second), used);
+  std::vector<RInstData*> users;
+  EXPECT_EQ(InstrumentsUsingSample(src.get(), src->AllSamples[1].get(), users), 1);
+  EXPECT_EQ(users[0], spare);
+  EXPECT_TRUE(SampleInUse(src.get(), src->AllSamples[0].get()));
+
+  TSf2Riff dst("copy.sf2", false, false, true);
+  bool found = true;
+  RInstData* copy = PasteInstrument(&dst, spare, true, found);
+  ASSERT_TRUE(copy);
+  EXPECT_FALSE(found);
+  EXPECT_EQ(copy->IName, "Spare");
+  EXPECT_EQ(copy->numSplits(), spare->numSplits());
+  ASSERT_EQ(dst.AllSamples.size(), 2u);  // the pair, linked in the copy too
+  EXPECT_EQ(dst.AllSamples[0]->SampleLink, dst.AllSamples[1].get());
+  EXPECT_EQ(dst.AllSamples[1]->SampleLink, dst.AllSamples[0].get());
+
+  EXPECT_EQ(PasteInstrument(&dst, spare, true, found), copy);
+  EXPECT_TRUE(found);
+  EXPECT_EQ(CopyInstrument(&dst, spare, false, found), copy);
+  RInstData* forced = CopyInstrument(&dst, spare, true, found);
+  EXPECT_FALSE(found);
+  EXPECT_NE(forced, copy);
+  EXPECT_EQ(dst.AllSamples.size(), 2u);  // equal samples are shared
+  EXPECT_EQ(forced->SplitIGENs[1].Sample, dst.AllSamples[0].get());
+
+  // Deleting an instrument: layers lose it, positions are renumbered.
+  ChangeInstruName("Renamed to something longer than twenty", used);
+  EXPECT_EQ(used->IName, "Renamed to something");
+  EXPECT_TRUE(DeleteInstrument(used));
+  EXPECT_EQ(src->AllPresets[0]->Layers[1].Instrument, nullptr);
+  EXPECT_FALSE(src->AllPresets[0]->Layers[1].Gens[gInstrument].Defined);
+  EXPECT_EQ(spare->IIndx, 0);
+  EXPECT_FALSE(DeleteInstrument(used));
+}
+
+TEST(Sf2Edit, CopiedSamplesCarryTheirOwnData) {
+  TTempDir dir;
+  TFixBank b = PairBank();
+  b.ifil = {2, 4};
+  b.WriteSm24 = true;
+  for (auto& s : b.Samples) {
+    s.Data24.resize(s.Data.size());
+    for (size_t i = 0; i < s.Data24.size(); ++i) s.Data24[i] = static_cast<uint8_t>(i * 7 + s.Name.size());
+  }
+  const auto srcPath = dir / "src24.sf2";
+  WriteBytes(srcPath, BuildSf2(b));
+  auto src = std::make_unique<TSf2Riff>(srcPath.string(), false);
+  TSf2Riff dst("dst.sf2", false, false, true);
+  RSampleData* copy = nullptr;
+  EXPECT_TRUE(CopySampleToDocument(&dst, src.get(), src->AllSamples[1].get(), true, copy));
+  ASSERT_TRUE(copy);
+  ASSERT_EQ(dst.AllSamples.size(), 2u);  // the partner came along
+  EXPECT_EQ(copy->SampleLink, dst.AllSamples[1].get());
+  EXPECT_FALSE(src->AllSamples[1]->WaveLoaded());  // the source keeps no extra memory
+
+  RSampleData* again = nullptr;
+  EXPECT_FALSE(CopySampleToDocument(&dst, src.get(), src->AllSamples[1].get(), true, again));
+  EXPECT_EQ(again, copy);
+
+  // The source goes away, and its file with it: the copies still play right.
+  src.reset();
+  std::filesystem::remove(srcPath);
+  for (size_t i = 0; i < 2; ++i) {
+    RSampleData* sd = dst.AllSamples[i].get();
+    ASSERT_TRUE(dst.GetRSampleDataWav(sd));
+    EXPECT_EQ(*sd->Wave, b.Samples[i + 1].Data);
+    ASSERT_TRUE(sd->WaveX);
+    EXPECT_EQ(*sd->WaveX, b.Samples[i + 1].Data24);
+    dst.ReleaseWave(sd);  // changed data is never dropped
+    EXPECT_TRUE(sd->WaveLoaded());
+  }
+  EXPECT_TRUE(CopySampleToDocument(&dst, &dst, copy, true, again));
+  EXPECT_EQ(again, copy);
+}
+
+TEST(Sf2Edit, StereoLinksFromNames) {
+  TTempDir dir;
+  TFixBank b;
+  b.Samples = {Sample("Strings L", 2), Sample("Strings R", 2), Sample("Flute", 1)};
+  {
+    auto doc = Open(dir, b, "links.sf2");
+    int count = 0;
+    std::vector<std::string> found;
+    TSampleNameList notFound;
+    EXPECT_TRUE(CheckStereoLinks(doc.get(), nullptr, count, &found, &notFound));
+    EXPECT_EQ(count, 1);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0], "Strings L - Strings R");
+    RSampleData* l = doc->AllSamples[0].get();
+    RSampleData* r = doc->AllSamples[1].get();
+    EXPECT_EQ(l->SampleType, stLeft);
+    EXPECT_EQ(r->SampleType, stRight);
+    EXPECT_EQ(l->SampleLink, r);
+    EXPECT_EQ(r->SampleLink, l);
+    EXPECT_TRUE(notFound.empty());
+    // Now correct: nothing more to do, also for one sample.
+    EXPECT_TRUE(CheckStereoLinks(doc.get(), nullptr, count, nullptr, nullptr));
+    EXPECT_EQ(count, 0);
+    EXPECT_TRUE(CheckStereoLinks(doc.get(), l, count, nullptr, nullptr));
+  }
+  {
+    TFixBank two = b;
+    two.Samples.pop_back();
+    auto doc = Open(dir, two, "two.sf2");
+    int count = 5;
+    EXPECT_TRUE(CheckStereoLinks(doc.get(), nullptr, count, nullptr, nullptr));
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(doc->AllSamples[0]->SampleType, stRight);
+    EXPECT_EQ(doc->AllSamples[0]->SampleLink, nullptr);
+  }
+  {
+    TFixBank lone = b;
+    lone.Samples[1].Name = "Violin R";
+    lone.Samples[1].Rate = 22050;
+    lone.Samples.push_back(Sample("Strings R"));
+    lone.Samples.back().Rate = 22050;  // a name match at another rate is no pair
+    auto doc = Open(dir, lone, "lone.sf2");
+    int count = 0;
+    TSampleNameList notFound;
+    EXPECT_FALSE(CheckStereoLinks(doc.get(), nullptr, count, nullptr, &notFound));
+    ASSERT_GE(notFound.size(), 1u);
+    EXPECT_EQ(notFound[0].first, "strings l");
+    EXPECT_EQ(notFound[0].second, doc->AllSamples[0].get());
+    EXPECT_FALSE(CheckStereoLinks(doc.get(), doc->AllSamples[0].get(), count, nullptr, nullptr));
+    EXPECT_EQ(count, -1);
+  }
+}
+
+}  // namespace
+}  // namespace zanit
