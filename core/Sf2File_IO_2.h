@@ -1,5 +1,6 @@
 #pragma once
 // The document core: everything the rest of the program needs from it.
+#include "DlsImport.h"
 #include "Sf2Edit.h"
 #include "Sf2Generators.h"
 #include "Sf2Model.h"

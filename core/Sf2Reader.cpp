@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "DlsImport.h"
 #include "Sf2Model.h"
 #include "Sf2Undo.h"
 #include "Snapshot.h"
@@ -102,8 +103,32 @@ void TSf2Riff::OpenDocument(const std::string& aFileName) {
       errorShown = sf3Refused_;
     }
   }
+  if (ext == ".dls") {
+    TDLSFile dls(*this);
+    const int32_t r = dls.ReadFile(path);
+    if (r != 0) {
+      // Told to the user: a bank that silently fails to open looks like nothing happened.
+      UserIO().Error("Cannot open the DLS file " + path + ": " + dls.ErrorText);
+      errorShown = true;
+    } else {
+      FileType = 3;
+      SampleFPos = 0;
+      try {
+        FillPresetPool();
+        dls.AttachSampleFiles();
+        std::error_code ec;
+        auto t = std::filesystem::last_write_time(path, ec);
+        if (!ec) FileAge0 = t;
+        return;
+      } catch (const ESf2RangeError& e) {
+        UserIO().Error("Cannot open the DLS file " + path + ": " + e.what());
+        errorShown = true;
+      }
+    }
+    FileType = 255;
+  }
   if (snapshot && OpenSnapshotDocument(*this, path)) return;
-  // DLS banks are opened by their own reader once present.
+  // Anything left is not a format this program reads.
   if (!errorShown) UserIO().Error("Unknown file format: " + (FileName.empty() ? path : FileName));
   FileType = 255;
   FS.reset();
