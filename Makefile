@@ -2,10 +2,11 @@
 # make test  - install what is missing, build, run every test through ctest
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+TSAN_BUILD ?= build-tsan
 JOBS ?= $(shell nproc)
 DEMO ?= $(if $(wildcard data/ZanitDemo.sf2),data/ZanitDemo.sf2,/usr/share/sounds/sf2/TimGM6mb.sf2)
 
-.PHONY: all deps build build-asan run test bench clean
+.PHONY: all deps build build-asan build-tsan run test bench clean
 
 all: build
 
@@ -20,15 +21,21 @@ build-asan: deps
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DZANIT_CORE_ONLY=ON -DZANIT_SANITIZE=address,undefined -DCMAKE_BUILD_TYPE=Debug
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
+# The live engine's threads under ThreadSanitizer.
+build-tsan: deps
+	cmake -S . -B $(TSAN_BUILD) -G Ninja -DZANIT_CORE_ONLY=ON -DZANIT_SANITIZE=thread -DCMAKE_BUILD_TYPE=Debug
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target test_engine
+
 run: build
 	$(BUILD)/shell/zanit $(DEMO)
 
-test: build build-asan
+test: build build-asan build-tsan
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS) -L core
+	cd $(TSAN_BUILD) && ctest --output-on-failure -L engine
 
 bench: build
 	bash scripts/run-benchmarks $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD)
