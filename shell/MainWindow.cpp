@@ -739,24 +739,12 @@ void TCorvatForm::GotoPresetLayer(int layer) {
   if (i.isValid() && i != trees_[activeTab_]->currentIndex()) FocusNode(i);
 }
 
-void TCorvatForm::PreviousPreset() {
-  TDocTreeModel* m = models_[activeTab_];
-  const QModelIndex root = m->RootIndex(TNodeType::nPresets);
-  const int n = m->rowCount(root);
-  if (n == 0) return;
-  if (!sel_.CurrentPreset) {
-    FocusNode(m->index(0, 0, root));
-    return;
-  }
-  if (sel_.CurrentPreset->Sf2 != docs_[activeTab_].get()) return;
-  for (int r = 0; r < n; ++r)
-    if (m->NodeData(m->index(r, 0, root))->Prst == sel_.CurrentPreset) {
-      FocusNode(m->index(r > 0 ? r - 1 : 0, 0, root));
-      return;
-    }
-}
+void TCorvatForm::PreviousPreset() { StepPreset(-1); }
+void TCorvatForm::NextPreset() { StepPreset(+1); }
 
-void TCorvatForm::NextPreset() {
+// Focuses the preset node before (-1) or after (+1) the current preset's;
+// no wrap-around: the first stays first, the last does nothing.
+void TCorvatForm::StepPreset(int step) {
   TDocTreeModel* m = models_[activeTab_];
   const QModelIndex root = m->RootIndex(TNodeType::nPresets);
   const int n = m->rowCount(root);
@@ -768,7 +756,8 @@ void TCorvatForm::NextPreset() {
   if (sel_.CurrentPreset->Sf2 != docs_[activeTab_].get()) return;
   for (int r = 0; r < n; ++r)
     if (m->NodeData(m->index(r, 0, root))->Prst == sel_.CurrentPreset) {
-      if (r + 1 < n) FocusNode(m->index(r + 1, 0, root));
+      const int to = std::max(0, r + step);
+      if (to < n) FocusNode(m->index(to, 0, root));
       return;
     }
 }

@@ -74,6 +74,7 @@ class TCorvatForm : public QMainWindow {
   void GotoLink();
   void PreviousPreset();
   void NextPreset();
+  void StepPreset(int step);
   // Moves split `from` of the instrument to the position of split `to`.
   bool DropSplit(RInstData* id, int from, int to);
 
