@@ -6,6 +6,10 @@ TSAN_BUILD ?= build-tsan
 JOBS ?= $(shell nproc)
 DEMO ?= $(if $(wildcard data/ZanitDemo.sf2),data/ZanitDemo.sf2,/usr/share/sounds/sf2/TimGM6mb.sf2)
 
+# ccache hits across clones in other folders.
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := 1
+
 .PHONY: all deps build build-asan build-tsan run test bench clean
 
 all: build

@@ -23,6 +23,8 @@ int RunMakeDemo(const TArgs& args);
 extern const char kMakeDemoUsage[];
 int RunRender(const TArgs& args);
 extern const char kRenderUsage[];
+int RunPlay(const TArgs& args);
+extern const char kPlayUsage[];
 int RunPurge(const TArgs& args);
 extern const char kPurgeUsage[];
 int RunCheckLinks(const TArgs& args);

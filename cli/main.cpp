@@ -20,6 +20,7 @@ const TCommand kCommands[] = {
     {"save", "open a bank and write it as an SF2 file", kSaveUsage, RunSave},
     {"make-demo", "write the demo SoundFont", kMakeDemoUsage, RunMakeDemo},
     {"render", "play a note or a MIDI file through the synthesizer into a WAV file", kRenderUsage, RunRender},
+    {"play", "play a note or a MIDI file live through JACK (or the null output)", kPlayUsage, RunPlay},
     {"purge", "remove unused instruments and samples", kPurgeUsage, RunPurge},
     {"check-links", "check (and with OUT repair) the links of stereo sample pairs", kCheckLinksUsage, RunCheckLinks},
     {"snapshot", "write a bank's model as a snapshot file", kSnapshotUsage, RunSnapshot},

@@ -1,0 +1,166 @@
+// zanit-cli play: plays a note of a preset, or a MIDI file, live through the
+// engine on a JACK server (or the null output, for machines without sound).
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "CliUserIO.h"
+#include "Commands.h"
+#include "Engine.h"
+#include "Sf2File_IO_2.h"
+#include "SynthRender.h"
+
+namespace zanit::cli {
+
+const char kPlayUsage[] =
+    "Usage: zanit-cli play BANK --preset BANK:PRESET --note KEY [options]\n"
+    "       zanit-cli play BANK --midi FILE.mid [options]\n"
+    "Plays one note of a preset, or a Standard MIDI File, in real time.\n"
+    "  --preset B:P      the preset to play (bank 0..255, preset 0..127)\n"
+    "  --note KEY        MIDI key 0..127\n"
+    "  --velocity V      1..127 (default 100)\n"
+    "  --midi FILE       play this MIDI file (program and bank changes choose the\n"
+    "                    presets; channel 10 plays bank 128)\n"
+    "  --output OUT      jack (default; the running JACK server) or null (renders\n"
+    "                    at real-time pace into nothing)\n"
+    "  --hold SECONDS    time until the key is released, or time after the MIDI\n"
+    "                    file's last event (default 1)\n"
+    "Exit status 0 on success, 1 when the bank, preset, MIDI file or audio output\n"
+    "cannot be used, 2 on bad arguments.\n";
+
+namespace {
+
+bool ParseSeconds(const std::string& s, double& v) {
+  char* end = nullptr;
+  errno = 0;
+  v = std::strtod(s.c_str(), &end);
+  return errno == 0 && end && *end == 0 && !s.empty() && v >= 0 && v < 36000;
+}
+
+bool ParseInt(const std::string& s, int lo, int hi, int& v) {
+  char* end = nullptr;
+  errno = 0;
+  const long x = std::strtol(s.c_str(), &end, 10);
+  if (errno || !end || *end || s.empty() || x < lo || x > hi) return false;
+  v = static_cast<int>(x);
+  return true;
+}
+
+// Waits until every released note has died away (at most `limit`).
+void WaitForSilence(TRender& e, std::chrono::seconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (e.IsNotePlaying(-1) && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+}  // namespace
+
+int RunPlay(const TArgs& args) {
+  std::string bank, midi, presetArg, output = "jack";
+  int key = -1, velocity = 100;
+  double hold = 1;
+  auto fail = [](const std::string& msg) {
+    std::fprintf(stderr, "zanit-cli play: %s\n", msg.c_str());
+    return 2;
+  };
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--preset" || a == "--note" || a == "--velocity" || a == "--hold" || a == "--midi" || a == "--output") {
+      if (i + 1 >= args.size()) return fail("missing value for " + a);
+      const std::string& v = args[++i];
+      if (a == "--preset") {
+        presetArg = v;
+      } else if (a == "--note") {
+        if (!ParseInt(v, 0, 127, key)) return fail("bad key " + v);
+      } else if (a == "--velocity") {
+        if (!ParseInt(v, 1, 127, velocity)) return fail("bad velocity " + v);
+      } else if (a == "--hold") {
+        if (!ParseSeconds(v, hold)) return fail("bad hold time " + v);
+      } else if (a == "--midi") {
+        midi = v;
+      } else {
+        if (v != "jack" && v != "null") return fail("bad output " + v + " (want jack or null)");
+        output = v;
+      }
+    } else if (a.rfind("--", 0) == 0) {
+      return fail("unknown option " + a);
+    } else if (bank.empty()) {
+      bank = a;
+    } else {
+      return fail("unexpected argument " + a);
+    }
+  }
+  if (bank.empty() || (midi.empty() && (presetArg.empty() || key < 0)) ||
+      (!midi.empty() && (!presetArg.empty() || key >= 0))) {
+    std::fputs(kPlayUsage, stderr);
+    return 2;
+  }
+  int pb = 0, pp = 0;
+  if (midi.empty()) {
+    const auto colon = presetArg.find(':');
+    if (colon == std::string::npos || !ParseInt(presetArg.substr(0, colon), 0, 255, pb) ||
+        !ParseInt(presetArg.substr(colon + 1), 0, 127, pp))
+      return fail("bad preset " + presetArg + " (want BANK:PRESET)");
+  }
+
+  TCliUserIOScope ui;
+  TSf2Riff doc(bank, false);
+  if (doc.FileType == 255) return 1;
+  TMidiFile mf;
+  if (!midi.empty()) {
+    std::string err;
+    if (!ReadMidiFile(midi, mf, err)) {
+      std::fprintf(stderr, "zanit-cli play: %s: %s\n", midi.c_str(), err.c_str());
+      return 1;
+    }
+  }
+  RPresetData* pd = nullptr;
+  if (midi.empty()) {
+    for (auto& p : doc.AllPresets)
+      if (p->Bank == pb && p->Preset == pp) {
+        pd = p.get();
+        break;
+      }
+    if (!pd) {
+      std::fprintf(stderr, "zanit-cli play: no preset %d:%d in %s\n", pb, pp, bank.c_str());
+      return 1;
+    }
+  }
+
+  TEngineConfig cfg;
+  cfg.Output = output == "null" ? TOutputKind::Null : TOutputKind::Jack;
+  cfg.JackClientName = "zanit-cli";
+  auto engine = TRender::Create(cfg);
+  if (!engine) return 1;
+
+  using clock = std::chrono::steady_clock;
+  const auto holdTime = std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(hold));
+  if (midi.empty()) {
+    TPlaySource src;
+    src.Preset = pd;
+    src.ActiveDoc = &doc;
+    engine->SetSource(src);
+    if (engine->PlayOneNote(key, velocity) == 0)
+      std::fprintf(stderr, "zanit-cli play: note %d plays no voice in %d:%d\n", key, pb, pp);
+    std::this_thread::sleep_for(holdTime);
+    engine->KeyOff(key);
+  } else {
+    TMidiChannels channels(doc);
+    const auto start = clock::now();
+    for (const auto& ev : mf.Events) {
+      std::this_thread::sleep_until(start + std::chrono::duration_cast<clock::duration>(
+                                                std::chrono::duration<double>(ev.Time)));
+      if (!engine->WithSynth([&](TSynth& s) { channels.Send(s, ev); })) break;
+    }
+    std::this_thread::sleep_for(holdTime);
+    engine->AllLiveKeysOff(false);
+  }
+  WaitForSilence(*engine, std::chrono::seconds(10));
+  engine->Stop();
+  return 0;
+}
+
+}  // namespace zanit::cli

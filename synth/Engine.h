@@ -1,0 +1,102 @@
+#pragma once
+// The live playback engine: one at a time, created on demand. It owns the
+// synthesizer and an audio output; notes, controllers and rendering meet
+// under one mutex, held only for a note entry or one block.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "AudioOutput.h"
+#include "Synth.h"
+
+namespace zanit {
+
+struct TEngineConfig {
+  TOutputKind Output = TOutputKind::Null;
+  // Null output only: its rate and block length.
+  uint32_t NullSampleRate = 44100;
+  uint32_t NullBlockLength = 1024;
+  // JACK output only.
+  std::string JackClientName = "zanit";
+  bool JackAutoConnect = true;
+  // "Output volume", -12..12 dB (clamped).
+  int OutputVolumeDb = 0;
+  // "Pitch Shift method", read by the caller from the settings.
+  TInterpolation Interpolation = TInterpolation::Normal;
+  bool ReverbOn = false;
+  uint32_t MaxVoices = 1024;
+  uint32_t MaxNotes = 1024;
+};
+
+class TRender final : private IRenderSource {
+ public:
+  // Starts an engine on the chosen output. Returns null after telling the
+  // user (UserIO) when the output cannot be opened or started, and null
+  // without a message when another engine still exists.
+  static std::unique_ptr<TRender> Create(const TEngineConfig& config);
+  ~TRender() override;
+  TRender(const TRender&) = delete;
+  TRender& operator=(const TRender&) = delete;
+
+  // Stops rendering and returns only when the output no longer calls the
+  // renderer and every note is gone. Safe from any thread except the
+  // output's own, and more than once.
+  void Stop();
+  bool EngineRunning() const { return running_.load(); }
+  bool StopFlag() const { return stop_.load(); }
+
+  // What notes are built from (the current preset or instrument).
+  void SetSource(const TPlaySource& src);
+  // Note-on on channel 0; returns the number of voices started.
+  int PlayOneNote(int note, int velo);
+  // Note-off on channel 0 when that key is down.
+  void KeyOff(int note);
+  int NoteOn(int chnl, int key, int vel);
+  void NoteOff(int chnl, int key);
+  void AllLiveKeysOff(bool forced);
+  bool IsNotePlaying(int note);
+  bool ApplyController(int chnl, int cc, int value);
+  void PitchBend(int chnl, int value);
+  // Settings the renderer reads; changed here, never read inside a block.
+  void SetInterpolation(TInterpolation mode);
+  void SetReverbOn(bool on);
+  // Runs `f` on the synthesizer under the engine's lock, e.g. a MIDI
+  // player's channel messages. False (and nothing run) once stopping.
+  template <class F>
+  bool WithSynth(F&& f) {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (stop_) return false;
+    f(*synth_);
+    return true;
+  }
+
+  uint32_t SampleRate() const { return sampleRate_; }
+  uint32_t BlockLength() const { return blockLength_; }
+  float MainVolume() const { return mainVolume_; }
+  // Frames handed to the output since the start.
+  uint64_t FramesRendered() const { return frames_.load(); }
+
+ private:
+  TRender() = default;
+  void RenderFloat(float* left, float* right, uint32_t frames) override;
+
+  std::unique_ptr<IAudioOutput> output_;
+  std::unique_ptr<TSynth> synth_;
+  TPlaySource source_;
+  std::mutex mu_;      // the synthesizer: note entry and every block
+  std::mutex stopMu_;  // concurrent Stop calls all wait for the end
+  std::vector<TShortStereoSample> block_;
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> running_{false};
+  std::atomic<uint64_t> frames_{0};
+  uint32_t sampleRate_ = 0, blockLength_ = 0;
+  float mainVolume_ = 1.0f;
+};
+
+// The engine that exists now, or null.
+TRender* RenderEngine();
+
+}  // namespace zanit
