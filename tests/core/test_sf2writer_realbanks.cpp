@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "ScriptedUserIO.h"
+#include "Sf2Builder.h"
 #include "Sf2RoundTrip.h"
 
 namespace zanit {
@@ -43,10 +44,8 @@ TEST(Sf2WriterRealBanks, TimGM6mbRoundTrip) {
 
 // A bank of another tool with modulators, stereo pairs and 24-bit-free data.
 TEST(Sf2WriterRealBanks, ConformanceBankRoundTrip) {
-  // The peer material sits beside the source tree, or where ZANIT_PEER_TESTS says.
-  std::string peer = std::string(ZANIT_SOURCE_DIR) + "/../shared/peer-tests";
-  if (const char* env = std::getenv("ZANIT_PEER_TESTS")) peer = env;
-  const std::string bank = peer + "/soundfont-spec-test/sf_spec_test.sf2";
+  const auto suite = test::PeerSuiteDir(ZANIT_SOURCE_DIR);
+  const std::string bank = suite.empty() ? std::string() : (suite / "sf_spec_test.sf2").string();
   if (!fs::exists(bank)) GTEST_SKIP() << "conformance bank not present";
   test::TTempDir dir;
   test::TUserIOScope ui;

@@ -302,10 +302,8 @@ TEST(WavImport, ReplacingSameName) {
 }
 
 TEST(WavImport, RealThirdPartyFiles) {
-  // The peer material sits beside the source tree, or where ZANIT_PEER_TESTS says.
-  std::string base = std::string(ZANIT_SOURCE_DIR) + "/../shared/peer-tests";
-  if (const char* env = std::getenv("ZANIT_PEER_TESTS")) base = env;
-  base += "/soundfont-spec-test/interpolation/samples/";
+  const auto suite = PeerSuiteDir(ZANIT_SOURCE_DIR);
+  const std::string base = suite.empty() ? std::string() : (suite / "interpolation" / "samples").string();
   if (base.empty() || !std::filesystem::exists(base)) GTEST_SKIP() << "peer test files not found";
   Fixture f;
   for (auto& e : std::filesystem::directory_iterator(base)) {

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
@@ -223,6 +224,22 @@ TTempDir::TTempDir() {
 TTempDir::~TTempDir() {
   std::error_code ec;
   std::filesystem::remove_all(path_, ec);
+}
+
+}  // namespace zanit::test
+
+namespace zanit::test {
+
+std::filesystem::path PeerSuiteDir(const std::string& sourceDir) {
+  namespace fs = std::filesystem;
+  fs::path root = fs::path(sourceDir) / ".." / "shared" / "peer-tests";
+  if (const char* env = std::getenv("ZANIT_PEER_TESTS")) root = env;
+  std::error_code ec;
+  if (!fs::is_directory(root, ec)) return {};
+  // The suite is the folder holding the interpolation bank and its samples.
+  for (const auto& e : fs::directory_iterator(root, ec))
+    if (e.is_directory() && fs::is_directory(e.path() / "interpolation", ec)) return e.path();
+  return {};
 }
 
 }  // namespace zanit::test

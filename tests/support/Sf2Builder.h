@@ -89,3 +89,12 @@ class TTempDir {
 };
 
 }  // namespace zanit::test
+
+namespace zanit::test {
+
+// The folder of the public conformance suite among the peer test material
+// (beside the source tree, or under $ZANIT_PEER_TESTS); empty when absent.
+// `sourceDir` is the project's source folder.
+std::filesystem::path PeerSuiteDir(const std::string& sourceDir);
+
+}  // namespace zanit::test
