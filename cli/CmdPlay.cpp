@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "CliArgs.h"
 #include "CliUserIO.h"
 #include "Commands.h"
 #include "Engine.h"
@@ -32,22 +33,6 @@ const char kPlayUsage[] =
     "cannot be used, 2 on bad arguments.\n";
 
 namespace {
-
-bool ParseSeconds(const std::string& s, double& v) {
-  char* end = nullptr;
-  errno = 0;
-  v = std::strtod(s.c_str(), &end);
-  return errno == 0 && end && *end == 0 && !s.empty() && v >= 0 && v < 36000;
-}
-
-bool ParseInt(const std::string& s, int lo, int hi, int& v) {
-  char* end = nullptr;
-  errno = 0;
-  const long x = std::strtol(s.c_str(), &end, 10);
-  if (errno || !end || *end || s.empty() || x < lo || x > hi) return false;
-  v = static_cast<int>(x);
-  return true;
-}
 
 // Waits until every released note has died away (at most `limit`).
 void WaitForSilence(TRender& e, std::chrono::seconds limit) {
@@ -100,9 +85,7 @@ int RunPlay(const TArgs& args) {
   }
   int pb = 0, pp = 0;
   if (midi.empty()) {
-    const auto colon = presetArg.find(':');
-    if (colon == std::string::npos || !ParseInt(presetArg.substr(0, colon), 0, 255, pb) ||
-        !ParseInt(presetArg.substr(colon + 1), 0, 127, pp))
+    if (!ParsePresetArg(presetArg, pb, pp))
       return fail("bad preset " + presetArg + " (want BANK:PRESET)");
   }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "CliArgs.h"
 #include "CliUserIO.h"
 #include "Commands.h"
 #include "SafeFile.h"
@@ -35,22 +36,6 @@ const char kRenderUsage[] =
     "used or the output cannot be written, 2 on bad arguments.\n";
 
 namespace {
-
-bool ParseDouble(const std::string& s, double& v) {
-  char* end = nullptr;
-  errno = 0;
-  v = std::strtod(s.c_str(), &end);
-  return errno == 0 && end && *end == 0 && !s.empty() && v >= 0 && v < 36000;
-}
-
-bool ParseInt(const std::string& s, int lo, int hi, int& v) {
-  char* end = nullptr;
-  errno = 0;
-  const long x = std::strtol(s.c_str(), &end, 10);
-  if (errno || !end || *end || s.empty() || x < lo || x > hi) return false;
-  v = static_cast<int>(x);
-  return true;
-}
 
 bool WriteWav(const std::string& path, const std::vector<TShortStereoSample>& frames, uint32_t rate,
               std::string& error) {
@@ -117,9 +102,9 @@ int RunRender(const TArgs& args) {
       } else if (a == "--velocity") {
         if (!ParseInt(v, 1, 127, velocity)) return fail("bad velocity " + v);
       } else if (a == "--hold") {
-        if (!ParseDouble(v, hold)) return fail("bad hold time " + v);
+        if (!ParseSeconds(v, hold)) return fail("bad hold time " + v);
       } else if (a == "--tail") {
-        if (!ParseDouble(v, tail)) return fail("bad tail time " + v);
+        if (!ParseSeconds(v, tail)) return fail("bad tail time " + v);
       } else if (a == "--midi") {
         midi = v;
       } else if (a == "--interp") {
@@ -147,9 +132,7 @@ int RunRender(const TArgs& args) {
   }
   int pb = 0, pp = 0;
   if (midi.empty()) {
-    const auto colon = presetArg.find(':');
-    if (colon == std::string::npos || !ParseInt(presetArg.substr(0, colon), 0, 255, pb) ||
-        !ParseInt(presetArg.substr(colon + 1), 0, 127, pp))
+    if (!ParsePresetArg(presetArg, pb, pp))
       return fail("bad preset " + presetArg + " (want BANK:PRESET)");
   }
 

@@ -1,0 +1,30 @@
+#include "CliArgs.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace zanit::cli {
+
+bool ParseInt(const std::string& s, int lo, int hi, int& v) {
+  char* end = nullptr;
+  errno = 0;
+  const long x = std::strtol(s.c_str(), &end, 10);
+  if (errno || !end || *end || s.empty() || x < lo || x > hi) return false;
+  v = static_cast<int>(x);
+  return true;
+}
+
+bool ParseSeconds(const std::string& s, double& v) {
+  char* end = nullptr;
+  errno = 0;
+  v = std::strtod(s.c_str(), &end);
+  return errno == 0 && end && *end == 0 && !s.empty() && v >= 0 && v < 36000;
+}
+
+bool ParsePresetArg(const std::string& s, int& bank, int& preset) {
+  const auto colon = s.find(':');
+  return colon != std::string::npos && ParseInt(s.substr(0, colon), 0, 255, bank) &&
+         ParseInt(s.substr(colon + 1), 0, 127, preset);
+}
+
+}  // namespace zanit::cli

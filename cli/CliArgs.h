@@ -1,0 +1,15 @@
+#pragma once
+// Option values shared by the commands: whole numbers in a range, times in
+// seconds and "BANK:PRESET".
+#include <string>
+
+namespace zanit::cli {
+
+// A whole number from lo to hi, nothing else in the text.
+bool ParseInt(const std::string& s, int lo, int hi, int& v);
+// Seconds from 0 to 10 hours.
+bool ParseSeconds(const std::string& s, double& v);
+// "B:P" with bank 0..255 and preset 0..127.
+bool ParsePresetArg(const std::string& s, int& bank, int& preset);
+
+}  // namespace zanit::cli
