@@ -89,59 +89,60 @@ std::vector<uint8_t> BuildSf2(const TFixBank& bank) {
   Chunk(sdta, "smpl", smpl);
   if (bank.WriteSm24) Chunk(sdta, "sm24", sm24);
 
-  // pdta
+  // pdta: both zone levels are written alike, each table ending in a
+  // terminal bag and an all-zero generator and modulator.
   std::vector<uint8_t> phdr, pbag, pmod, pgen, inst, ibag, imod, igen, shdrBytes;
-  uint16_t bagN = 0, genN = 0, modN = 0;
+  struct TZoneTables {
+    std::vector<uint8_t>&bag, &gen, &mod;
+    uint16_t bagN = 0, genN = 0, modN = 0;
+    void Add(const std::vector<TFixZone>& zones) {
+      for (auto& z : zones) {
+        EncodeBag({genN, modN}, bag);
+        for (auto& g : z.Gens) EncodeGen({g.Oper, g.Amount}, gen);
+        for (auto& m : z.Mods) EncodeMod(m, mod);
+        genN = static_cast<uint16_t>(genN + z.Gens.size());
+        modN = static_cast<uint16_t>(modN + z.Mods.size());
+        ++bagN;
+      }
+    }
+    void Terminate() {
+      EncodeBag({genN, modN}, bag);
+      EncodeGen({}, gen);
+      EncodeMod({}, mod);
+    }
+  };
+  TZoneTables pz{pbag, pgen, pmod}, iz{ibag, igen, imod};
   for (auto& p : bank.Presets) {
     sfPresetHeader h;
     Name20(p.Name, h.achPresetName);
     h.wPreset = p.Preset;
     h.wBank = p.Bank;
-    h.wPresetBagNdx = bagN;
+    h.wPresetBagNdx = pz.bagN;
     EncodePhdr(h, phdr);
-    for (auto& z : p.Zones) {
-      EncodeBag({genN, modN}, pbag);
-      for (auto& g : z.Gens) EncodeGen({g.Oper, g.Amount}, pgen);
-      for (auto& m : z.Mods) EncodeMod(m, pmod);
-      genN = static_cast<uint16_t>(genN + z.Gens.size());
-      modN = static_cast<uint16_t>(modN + z.Mods.size());
-      ++bagN;
-    }
+    pz.Add(p.Zones);
   }
   {
     sfPresetHeader h;
     Name20("EOP", h.achPresetName);
     h.wPreset = 255;
     h.wBank = 255;
-    h.wPresetBagNdx = bagN;
+    h.wPresetBagNdx = pz.bagN;
     EncodePhdr(h, phdr);
-    EncodeBag({genN, modN}, pbag);
-    EncodeGen({}, pgen);
-    EncodeMod({}, pmod);
+    pz.Terminate();
   }
-  bagN = genN = modN = 0;
   for (auto& in : bank.Insts) {
     sfInst r;
     Name20(in.Name, r.achInstName);
-    r.wInstBagNdx = bagN;
+    r.wInstBagNdx = iz.bagN;
     EncodeInst(r, inst);
-    for (auto& z : in.Zones) {
-      EncodeBag({genN, modN}, ibag);
-      for (auto& g : z.Gens) EncodeGen({g.Oper, g.Amount}, igen);
-      for (auto& m : z.Mods) EncodeMod(m, imod);
-      genN = static_cast<uint16_t>(genN + z.Gens.size());
-      modN = static_cast<uint16_t>(modN + z.Mods.size());
-      ++bagN;
-    }
+    iz.Add(in.Zones);
   }
   {
     sfInst r;
     Name20("EOI", r.achInstName);
-    r.wInstBagNdx = bagN;
+    r.wInstBagNdx = iz.bagN;
     EncodeInst(r, inst);
-    EncodeBag({genN, modN}, ibag);
-    EncodeGen({}, igen);
-    EncodeMod({}, imod);
+    iz.Terminate();
   }
   for (auto& h : shdr) EncodeShdr(h, shdrBytes);
   std::vector<uint8_t> pdta;
