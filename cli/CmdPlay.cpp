@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "CliArgs.h"
+#include "CliOutput.h"
 #include "CliUserIO.h"
 #include "Commands.h"
 #include "Engine.h"
@@ -24,9 +25,7 @@ const char kPlayUsage[] =
     "  --note KEY        MIDI key 0..127\n"
     "  --velocity V      1..127 (default 100)\n"
     "  --midi FILE       play this MIDI file (program and bank changes choose the\n"
-    "                    presets; channel 10 plays bank 128)\n"
-    "  --output OUT      jack (default; the running JACK server) or null (renders\n"
-    "                    at real-time pace into nothing)\n"
+    "                    presets; channel 10 plays bank 128)\n" ZANIT_CLI_OUTPUT_HELP
     "  --hold SECONDS    time until the key is released, or time after the MIDI\n"
     "                    file's last event (default 1)\n"
     "Exit status 0 on success, 1 when the bank, preset, MIDI file or audio output\n"
@@ -44,7 +43,9 @@ void WaitForSilence(TRender& e, std::chrono::seconds limit) {
 }  // namespace
 
 int RunPlay(const TArgs& args) {
-  std::string bank, midi, presetArg, output = "jack";
+  std::string bank, midi, presetArg;
+  TEngineConfig cfg;
+  cfg.Output = TOutputKind::Jack;
   int key = -1, velocity = 100;
   double hold = 1;
   auto fail = [](const std::string& msg) {
@@ -67,8 +68,7 @@ int RunPlay(const TArgs& args) {
       } else if (a == "--midi") {
         midi = v;
       } else {
-        if (v != "jack" && v != "null") return fail("bad output " + v + " (want jack or null)");
-        output = v;
+        if (!ParseOutputArg(v, cfg)) return fail("bad output " + v + " (want jack, pulse, alsa or null)");
       }
     } else if (a.rfind("--", 0) == 0) {
       return fail("unknown option " + a);
@@ -113,8 +113,6 @@ int RunPlay(const TArgs& args) {
     }
   }
 
-  TEngineConfig cfg;
-  cfg.Output = output == "null" ? TOutputKind::Null : TOutputKind::Jack;
   cfg.JackClientName = "zanit-cli";
   auto engine = TRender::Create(cfg);
   if (!engine) return 1;

@@ -25,6 +25,8 @@ int RunRender(const TArgs& args);
 extern const char kRenderUsage[];
 int RunPlay(const TArgs& args);
 extern const char kPlayUsage[];
+int RunListen(const TArgs& args);
+extern const char kListenUsage[];
 int RunPurge(const TArgs& args);
 extern const char kPurgeUsage[];
 int RunCheckLinks(const TArgs& args);

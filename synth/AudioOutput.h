@@ -1,11 +1,15 @@
 #pragma once
-// Where the engine's blocks go: a JACK client (through RtAudio) or a null
-// output that consumes blocks at real-time pace for machines without sound.
+// Where the engine's blocks go: a JACK client, an ALSA or PulseAudio device
+// (16-bit blocks, through RtAudio), or a null output that consumes blocks at
+// real-time pace for machines without sound.
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace zanit {
+
+struct TShortStereoSample;
 
 // Called by an output for every block it needs, from its own thread.
 class IRenderSource {
@@ -13,6 +17,8 @@ class IRenderSource {
   virtual ~IRenderSource() = default;
   // Fills `frames` frames of both channels (32-bit float, full scale 1).
   virtual void RenderFloat(float* left, float* right, uint32_t frames) = 0;
+  // Fills `frames` interleaved 16-bit stereo frames.
+  virtual void RenderShort(TShortStereoSample* out, uint32_t frames) = 0;
 };
 
 class IAudioOutput {
@@ -30,12 +36,37 @@ class IAudioOutput {
   virtual void Stop() = 0;
 };
 
-enum class TOutputKind { Null, Jack };
+// Null and Jack come first: stored settings and callers rely on their order.
+enum class TOutputKind { Null, Jack, Alsa, Pulse };
 
 // Renders blocks of `frames` frames at `rate` frames per second into nothing.
 std::unique_ptr<IAudioOutput> MakeNullOutput(uint32_t rate, uint32_t frames);
 // A JACK client named `clientName` with two output ports at the server's
-// rate and buffer size; `autoConnect` links them to the system playback.
-std::unique_ptr<IAudioOutput> MakeJackOutput(const std::string& clientName, bool autoConnect);
+// rate and buffer size; `autoConnect` links them to the playback ports of
+// device `device` (index in ListOutputDevices(Jack), -1: the default one),
+// starting at its channel pair `channelPair` (ListJackChannelPairs).
+std::unique_ptr<IAudioOutput> MakeJackOutput(const std::string& clientName, bool autoConnect, int device = -1,
+                                             int channelPair = 0);
+
+// The block output of ALSA or PulseAudio: 16-bit stereo blocks of
+// `blockFrames` frames with `numBlocks` blocks queued in the device (the
+// latency), at `rate`.
+struct TBlockOutputConfig {
+  TOutputKind Kind = TOutputKind::Alsa;
+  int Device = -1;  // index in ListOutputDevices(Kind); -1 or unknown: the default device
+  uint32_t BlockFrames = 1536;
+  uint32_t NumBlocks = 4;
+  uint32_t Rate = 44100;
+  std::string StreamName = "Zanit";
+};
+std::unique_ptr<IAudioOutput> MakeBlockOutput(const TBlockOutputConfig& config);
+
+// Names of the devices of an output kind that can play stereo, in the order
+// their indices refer to. Empty without devices or server (never throws).
+std::vector<std::string> ListOutputDevices(TOutputKind kind);
+// The playback channels of JACK device `device` (-1: the default one) in
+// pairs, each "left / right" by port name, e.g.
+// "system:playback_1 / system:playback_2". Empty without a server.
+std::vector<std::string> ListJackChannelPairs(int device = -1);
 
 }  // namespace zanit

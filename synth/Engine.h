@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -19,9 +20,30 @@ struct TEngineConfig {
   // Null output only: its rate and block length.
   uint32_t NullSampleRate = 44100;
   uint32_t NullBlockLength = 1024;
-  // JACK output only.
+  // JACK output only. The client name also names the ALSA/PulseAudio stream.
   std::string JackClientName = "zanit";
   bool JackAutoConnect = true;
+  // The JACK device (index in ListOutputDevices(Jack), -1: the default one)
+  // and its channel pair (index in ListJackChannelPairs).
+  int JackDevice = -1;
+  int JackChannelPair = 0;
+  // ALSA and PulseAudio: the device ("AudioOutputPort", index in
+  // ListOutputDevices, -1: the default one), the block length ("Samples /
+  // buffer") and the blocks queued ahead (the latency slider, 1..18).
+  int OutputDevice = -1;
+  uint32_t WaveBlockFrames = 1536;
+  uint32_t LatencyBlocks = 4;
+  // Fixed small blocks instead ("Use DirectSound"): SmallBlockFrames frames
+  // in a queue of six.
+  bool SmallBlocks = false;
+  uint32_t SmallBlockFrames = 512;
+  // The splits grid's test controller (-1: none): its value enters the
+  // controller history of channel 0 at the start.
+  int SeedController = -1;
+  int SeedControllerValue = 0;
+  // What notes are built from until SetSource, so that a note arriving as
+  // soon as the engine is found already plays.
+  TPlaySource Source;
   // "Output volume", -12..12 dB (clamped).
   int OutputVolumeDb = 0;
   // "Pitch Shift method", read by the caller from the settings.
@@ -42,8 +64,10 @@ class TRender final : private IRenderSource {
   TRender& operator=(const TRender&) = delete;
 
   // Stops rendering and returns only when the output no longer calls the
-  // renderer and every note is gone. Safe from any thread except the
-  // output's own, and more than once.
+  // renderer, no note entry still reads the documents, and every note is
+  // gone. RenderEngine no longer finds it, and a new engine may be created.
+  // Safe from any thread except the output's own and a WithRenderEngine
+  // call, and more than once.
   void Stop();
   bool EngineRunning() const { return running_.load(); }
   bool StopFlag() const { return stop_.load(); }
@@ -54,6 +78,8 @@ class TRender final : private IRenderSource {
   int PlayOneNote(int note, int velo);
   // Note-off on channel 0 when that key is down.
   void KeyOff(int note);
+  // Starts a note; the sample data it needs is loaded before the lock is
+  // taken. Velocity 0 is a note-off. Returns the number of voices started.
   int NoteOn(int chnl, int key, int vel);
   void NoteOff(int chnl, int key);
   void AllLiveKeysOff(bool forced);
@@ -73,6 +99,14 @@ class TRender final : private IRenderSource {
     return true;
   }
 
+  // Runs `f` on the synthesizer under the engine's lock even after Stop
+  // (inspection by tests and tools).
+  template <class F>
+  void InspectSynth(F&& f) {
+    std::lock_guard<std::mutex> lock(mu_);
+    f(static_cast<const TSynth&>(*synth_));
+  }
+
   uint32_t SampleRate() const { return sampleRate_; }
   uint32_t BlockLength() const { return blockLength_; }
   float MainVolume() const { return mainVolume_; }
@@ -82,6 +116,8 @@ class TRender final : private IRenderSource {
  private:
   TRender() = default;
   void RenderFloat(float* left, float* right, uint32_t frames) override;
+  void RenderShort(TShortStereoSample* out, uint32_t frames) override;
+  void RenderBlock(TShortStereoSample* out, uint32_t n);
 
   std::unique_ptr<IAudioOutput> output_;
   std::unique_ptr<TSynth> synth_;
@@ -92,11 +128,32 @@ class TRender final : private IRenderSource {
   std::atomic<bool> stop_{false};
   std::atomic<bool> running_{false};
   std::atomic<uint64_t> frames_{0};
+  // Note entries working outside mu_ (loading sample data); Stop waits for
+  // them, so the documents may be freed once it returns.
+  std::atomic<int> entries_{0};
+  std::atomic<bool> ownsSlot_{false};
   uint32_t sampleRate_ = 0, blockLength_ = 0;
   float mainVolume_ = 1.0f;
 };
 
-// The engine that exists now, or null.
+// The engine that runs now, or null: one still starting or already
+// stopping is not found.
 TRender* RenderEngine();
+
+// Held shared while a thread that does not own the engine uses it, and
+// exclusively by Stop before the engine is given up.
+std::shared_mutex& RenderEngineUseMutex();
+
+// Runs `f(engine)` when an engine exists, keeping it alive meanwhile; the
+// way for threads that do not own it (MIDI input) to reach it. False
+// without an engine. `f` must not call WithRenderEngine again.
+template <class F>
+bool WithRenderEngine(F&& f) {
+  std::shared_lock<std::shared_mutex> lock(RenderEngineUseMutex());
+  TRender* e = RenderEngine();
+  if (!e) return false;
+  f(*e);
+  return true;
+}
 
 }  // namespace zanit

@@ -237,7 +237,10 @@ bool TSynth::ApplyController(int chnl, int cc, int value) {
   value = std::clamp(value, 0, 127);
   if (!IsReservedController(cc)) {
     CCHistory[chnl][cc] = static_cast<int16_t>(value);
-    if (ApplyCCToModulators(chnl, cc, value)) return true;
+    // A controller that drives a sounding voice's modulator does nothing
+    // else, except the hold pedal: a pedal lifted while such a voice
+    // sounds must still let the held notes go, or they would hang.
+    if (ApplyCCToModulators(chnl, cc, value) && cc != 64) return true;
   }
   if (cc == 64) {
     CHoldPedal[chnl] = value >= 64;

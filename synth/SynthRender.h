@@ -1,9 +1,15 @@
 #pragma once
 // The synthesizer layer: everything the rest of the program needs from it.
+#include "AudioOutput.h"
 #include "CreateWave.h"
+#include "Engine.h"
+#include "MidiControllers.h"
 #include "MidiFile.h"
+#include "MidiInProc.h"
+#include "MidiInput.h"
 #include "MidiRender.h"
 #include "Modulators.h"
+#include "OutputSettings.h"
 #include "Reverb.h"
 #include "Synth.h"
 #include "SynthTables.h"

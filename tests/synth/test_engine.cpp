@@ -1,65 +1,21 @@
 // The live engine: start and stop on the null output, notes from other
 // threads, and real audio through a JACK server with its dummy driver.
-#include <gtest/gtest.h>
-#include <jack/jack.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <chrono>
-#include <cmath>
-#include <cstdlib>
+#include <array>
+#include <mutex>
 #include <random>
-#include <string>
-#include <thread>
-#include <vector>
 
-#include "Engine.h"
+#include <jack/midiport.h>
+
+#include "EngineFixture.h"
+#include "MidiInProc.h"
+#include "MidiInput.h"
 #include "ScriptedUserIO.h"
-#include "SynthFixture.h"
 
 using namespace zanit;
 using namespace zanit::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-// Waits for `cond` with a generous deadline (never a timing check).
-template <class F>
-bool WaitFor(F cond, std::chrono::milliseconds limit = 10s) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!cond()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(2ms);
-  }
-  return true;
-}
-
-// A looped 441 Hz sine at key 60 (44100 Hz, period 100 frames).
-struct TBank {
-  TSynthDoc d;
-  RInstData* inst;
-  TBank() {
-    TGenSlots gens;
-    SetGen(gens, gSampleModes, 1);
-    inst = d.Instrument({{d.Sample(Sine(4000, 100), 44100, 60, 100, 3900), gens}});
-  }
-  TPlaySource Source() const {
-    TPlaySource s;
-    s.Instrument = inst;
-    return s;
-  }
-};
-
-TEngineConfig NullConfig(uint32_t block = 64) {
-  TEngineConfig c;
-  c.Output = TOutputKind::Null;
-  c.NullBlockLength = block;
-  c.MaxVoices = 256;
-  c.MaxNotes = 256;
-  return c;
-}
 
 TEST(EngineNull, StartsAndStopsRepeatedlyAndStopWaits) {
   TBank b;
@@ -132,16 +88,16 @@ TEST(EngineNull, StressNotesControllersAndStopFromOtherThreads) {
   ASSERT_TRUE(e);
   e->SetSource(b.Source());
   std::atomic<bool> go{true};
+  // Everything a MIDI port delivers, through the decoding entry.
   std::thread midi([&] {
     std::mt19937 rng(1);
     for (int i = 0; i < 4000; ++i) {
       const int ch = static_cast<int>(rng() % 16), key = 40 + static_cast<int>(rng() % 48);
-      switch (rng() % 4) {
-        case 0: e->NoteOn(ch, key, 1 + static_cast<int>(rng() % 127)); break;
-        case 1: e->NoteOff(ch, key); break;
-        case 2: e->ApplyController(ch, static_cast<int>(rng() % 128), static_cast<int>(rng() % 128)); break;
-        default: e->PitchBend(ch, static_cast<int>(rng() % 16384)); break;
-      }
+      const int kinds[] = {0x90, 0x80, 0xB0, 0xE0, 0xC0, 0xA0};
+      const int kind = kinds[rng() % 6];
+      const int d1 = kind == 0xB0 ? static_cast<int>(rng() % 128) : key, d2 = static_cast<int>(rng() % 128);
+      MidiInProc(PackMidiMessage(kind | ch, d1, d2));
+      if (i % 7 == 0) e->PitchBend(ch, static_cast<int>(rng() % 16384));
     }
   });
   std::thread keys([&] {
@@ -168,164 +124,35 @@ TEST(EngineNull, StressNotesControllersAndStopFromOtherThreads) {
   EXPECT_FALSE(e->IsNotePlaying(-1));
 }
 
-// ---- JACK ----
-
-bool HaveJackd() { return std::system("command -v jackd >/dev/null 2>&1") == 0; }
-
-// A JACK server of its own (dummy driver, 44100 Hz, 256 frames) for this
-// test process; JACK_DEFAULT_SERVER makes every client use it.
-class TJackServer {
- public:
-  bool Start() {
-    // The probes below fail until the server is up; keep them quiet.
-    jack_set_error_function([](const char*) {});
-    jack_set_info_function([](const char*) {});
-    name_ = "zanit-test-" + std::to_string(getpid());
-    setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
-    pid_ = fork();
-    if (pid_ == 0) {
-      freopen("/dev/null", "w", stdout);
-      freopen("/dev/null", "w", stderr);
-      execlp("jackd", "jackd", "--no-realtime", "-n", name_.c_str(), "-d", "dummy", "-r", "44100", "-p", "256",
-             static_cast<char*>(nullptr));
-      _exit(127);
+// MIDI input reaches whichever engine exists while engines come and go:
+// none is used after it is destroyed.
+TEST(EngineNull, MidiInputMeetsEnginesComingAndGoing) {
+  TBank b;
+  std::atomic<bool> go{true};
+  std::atomic<int> played{0};
+  std::thread midi([&] {
+    for (int i = 0; go; ++i) {
+      const int ch = i % 4, key = 60 + i % 12;
+      if (MidiInProc(PackMidiMessage(0x90 | ch, key, 100)) > 0) ++played;
+      MidiInProc(PackMidiMessage(0xB0 | ch, 64, (i * 13) % 128));
+      MidiInProc(PackMidiMessage(0x80 | ch, key, 0));
     }
-    if (pid_ < 0) return false;
-    return WaitFor([] {
-      jack_status_t st;
-      jack_client_t* c = jack_client_open("zanit-probe", JackNoStartServer, &st);
-      if (!c) return false;
-      jack_client_close(c);
-      return true;
-    });
-  }
-  ~TJackServer() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-    unsetenv("JACK_DEFAULT_SERVER");
-  }
-
- private:
-  std::string name_;
-  pid_t pid_ = -1;
-};
-
-// A JACK client that records what arrives at its two input ports.
-class TJackReader {
- public:
-  bool Open() {
-    jack_status_t st;
-    c_ = jack_client_open("zanit-reader", JackNoStartServer, &st);
-    if (!c_) return false;
-    in_[0] = jack_port_register(c_, "in_l", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
-    in_[1] = jack_port_register(c_, "in_r", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
-    buf_[0].assign(44100, 0.0f);
-    buf_[1].assign(44100, 0.0f);
-    jack_set_process_callback(c_, &TJackReader::Process, this);
-    return in_[0] && in_[1] && jack_activate(c_) == 0;
-  }
-  ~TJackReader() {
-    if (c_) jack_client_close(c_);
-  }
-  // Links the engine's two output ports to ours.
-  bool ConnectFrom(const std::string& client) {
-    const char** ports = jack_get_ports(c_, ("^" + client + ":").c_str(), nullptr, JackPortIsOutput);
-    if (!ports) return false;
-    int n = 0;
-    bool ok = true;
-    for (; ports[n] && n < 2; ++n) ok = ok && jack_connect(c_, ports[n], jack_port_name(in_[n])) == 0;
-    jack_free(ports);
-    return ok && n == 2;
-  }
-  // Records `frames` frames from now on (left channel, right channel).
-  bool Capture(size_t frames, std::vector<float>& l, std::vector<float>& r) {
-    want_ = std::min(frames, buf_[0].size());
-    pos_ = 0;
-    capture_ = true;
-    const bool ok = WaitFor([&] { return pos_.load() >= want_; });
-    capture_ = false;
-    l.assign(buf_[0].begin(), buf_[0].begin() + static_cast<long>(want_));
-    r.assign(buf_[1].begin(), buf_[1].begin() + static_cast<long>(want_));
-    return ok;
-  }
-  jack_nframes_t Rate() const { return jack_get_sample_rate(c_); }
-
- private:
-  static int Process(jack_nframes_t n, void* arg) {
-    auto* self = static_cast<TJackReader*>(arg);
-    if (!self->capture_) return 0;
-    const size_t pos = self->pos_.load();
-    const size_t k = std::min<size_t>(n, self->want_ - pos);
-    for (int ch = 0; ch < 2; ++ch) {
-      auto* src = static_cast<const float*>(jack_port_get_buffer(self->in_[ch], n));
-      std::copy(src, src + k, self->buf_[ch].begin() + static_cast<long>(pos));
-    }
-    self->pos_ = pos + k;
-    return 0;
-  }
-
-  jack_client_t* c_ = nullptr;
-  jack_port_t* in_[2] = {nullptr, nullptr};
-  std::vector<float> buf_[2];
-  std::atomic<bool> capture_{false};
-  std::atomic<size_t> pos_{0};
-  size_t want_ = 0;
-};
-
-double Rms(const std::vector<float>& v) {
-  double s = 0;
-  for (float x : v) s += double(x) * x;
-  return v.empty() ? 0 : std::sqrt(s / v.size());
-}
-
-// Frequency from upward zero crossings, first to last.
-double Frequency(const std::vector<float>& v, double rate) {
-  long first = -1, last = -1, count = 0;
-  for (size_t i = 1; i < v.size(); ++i)
-    if (v[i - 1] < 0 && v[i] >= 0) {
-      if (first < 0) first = static_cast<long>(i);
-      last = static_cast<long>(i);
-      ++count;
-    }
-  return count < 2 ? 0 : (count - 1) * rate / double(last - first);
-}
-
-class EngineJack : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!HaveJackd()) GTEST_SKIP() << "jackd is not installed";
-    ASSERT_TRUE(server_.Start()) << "the JACK server did not come up";
-    ASSERT_TRUE(reader_.Open());
-  }
-  std::unique_ptr<TRender> StartEngine(int volumeDb = 0) {
-    TEngineConfig c;
-    c.Output = TOutputKind::Jack;
-    c.JackClientName = "zanit-engine";
-    c.JackAutoConnect = false;
-    c.OutputVolumeDb = volumeDb;
+  });
+  for (int i = 0; i < 10; ++i) {
+    TEngineConfig c = NullConfig(32);
+    c.Source = b.Source();
     auto e = TRender::Create(c);
-    if (e) {
-      e->SetSource(bank_.Source());
-      EXPECT_TRUE(reader_.ConnectFrom("zanit-engine"));
-    }
-    return e;
+    EXPECT_TRUE(e);
+    if (!e) break;
+    EXPECT_TRUE(WaitFor([&] { return e->FramesRendered() > 256; }));
+    e.reset();
   }
-  // The reader may still get the period in which the last note ended:
-  // only what follows the first two periods must be silent.
-  void ExpectSilence() {
-    std::vector<float> l, r;
-    ASSERT_TRUE(reader_.Capture(2560, l, r));
-    l.erase(l.begin(), l.begin() + 512);
-    r.erase(r.begin(), r.begin() + 512);
-    EXPECT_EQ(Rms(l) + Rms(r), 0.0);
-  }
+  go = false;
+  midi.join();
+  EXPECT_GT(played.load(), 0);
+}
 
-  TJackServer server_;
-  TJackReader reader_;
-  TBank bank_;
-};
+// ---- JACK ----
 
 TEST_F(EngineJack, NoteSoundsAtItsPitchAndDecaysAfterKeyOff) {
   auto e = StartEngine();
@@ -376,6 +203,152 @@ TEST_F(EngineJack, OutputVolumeScalesTheMix) {
   EXPECT_NEAR(level[1] / level[0], std::pow(10.0, -12 / 20.0), 0.01);
 }
 
+// A JACK client with a MIDI output port that sends short messages queued
+// by the test, one per process cycle.
+class TJackMidiSender {
+ public:
+  bool Open() {
+    jack_status_t st;
+    c_ = jack_client_open("zanit-midi-sender", JackNoStartServer, &st);
+    if (!c_) return false;
+    out_ = jack_port_register(c_, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+    jack_set_process_callback(c_, &TJackMidiSender::Process, this);
+    return out_ && jack_activate(c_) == 0;
+  }
+  ~TJackMidiSender() {
+    if (c_) jack_client_close(c_);
+  }
+  bool Connected() const { return jack_port_connected(out_) > 0; }
+  void Send(uint8_t status, uint8_t d1, uint8_t d2) {
+    const size_t n = queued_.load();
+    ASSERT_LT(n, msgs_.size());
+    msgs_[n] = {status, d1, d2};
+    queued_ = n + 1;
+    ASSERT_TRUE(WaitFor([&] { return sent_.load() == n + 1; }));
+  }
+
+ private:
+  static int Process(jack_nframes_t n, void* arg) {
+    auto* self = static_cast<TJackMidiSender*>(arg);
+    void* buf = jack_port_get_buffer(self->out_, n);
+    jack_midi_clear_buffer(buf);
+    const size_t s = self->sent_.load();
+    if (s < self->queued_.load()) {
+      jack_midi_event_write(buf, 0, self->msgs_[s].data(), 3);
+      self->sent_ = s + 1;
+    }
+    return 0;
+  }
+
+  jack_client_t* c_ = nullptr;
+  jack_port_t* out_ = nullptr;
+  std::array<std::array<uint8_t, 3>, 16> msgs_{};
+  std::atomic<size_t> queued_{0}, sent_{0};
+};
+
+// A note from a JACK MIDI client reaches the engine through the MIDI input
+// port and sounds; a second open keeps the port, [NONE] closes it.
+TEST_F(EngineJack, MidiInputPortPlaysNotes) {
+  TJackMidiSender sender;
+  ASSERT_TRUE(sender.Open());
+  auto e = StartEngine();
+  ASSERT_TRUE(e);
+  std::mutex mu;
+  std::vector<std::array<int, 3>> shown;
+  std::vector<bool> icons;
+  SetMidiNoteDisplay([&](int c, int k, int v) {
+    std::lock_guard<std::mutex> lock(mu);
+    shown.push_back({c, k, v});
+  });
+  TMidiInput& in = MidiInput();
+  in.SetPortIconDisplay([&](bool open) { icons.push_back(open); });
+  const int port = FindMidiInputPort("zanit-midi-sender:out");
+  ASSERT_GE(port, 0);
+  in.MidiInputPort = port;
+  ASSERT_TRUE(in.OpenMidiInPort(true));
+  EXPECT_EQ(in.OpenPortName(), "zanit-midi-sender:out");
+  EXPECT_TRUE(in.OpenMidiInPort(true));  // the same port again: kept
+  EXPECT_TRUE(in.IsOpen());
+
+  sender.Send(0x90, 60, 127);
+  ASSERT_TRUE(WaitFor([&] { return e->IsNotePlaying(60); }));
+  std::vector<float> l, r;
+  ASSERT_TRUE(reader_.Capture(8192, l, r));
+  EXPECT_GT(Rms(l), 0.05);
+  EXPECT_NEAR(Frequency(l, reader_.Rate()), 441.0, 4.41);
+  sender.Send(0x90, 60, 0);  // note-on with velocity 0 releases
+  EXPECT_TRUE(WaitFor([&] { return !e->IsNotePlaying(-1); }));
+  ExpectSilence();
+
+  in.MidiInputPort = -1;
+  EXPECT_FALSE(in.OpenMidiInPort(true));
+  EXPECT_FALSE(in.IsOpen());
+  SetMidiNoteDisplay(nullptr);
+  in.SetPortIconDisplay(nullptr);
+  EXPECT_EQ(icons, (std::vector<bool>{true, true, false}));
+  std::lock_guard<std::mutex> lock(mu);
+  EXPECT_EQ(shown, (std::vector<std::array<int, 3>>{{0, 60, 127}, {0, 60, 0}}));
+}
+
+// zanit-cli listen plays from a MIDI port until SIGTERM, then stops cleanly.
+TEST_F(EngineJack, ListenCommandRunsUntilTerminated) {
+  const std::string bank = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+  if (access(bank.c_str(), R_OK) != 0) GTEST_SKIP() << "no " << bank;
+  TJackMidiSender sender;
+  ASSERT_TRUE(sender.Open());
+  const pid_t pid = fork();
+  if (pid == 0) {
+    freopen("/dev/null", "w", stderr);
+    execl(ZANIT_CLI, ZANIT_CLI, "listen", bank.c_str(), "--preset", "0:0", "--midi-port", "zanit-midi-sender",
+          "--output", "null", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_GT(pid, 0);
+  const bool connected = WaitFor([&] { return sender.Connected(); });
+  if (connected) {
+    sender.Send(0x90, 60, 100);
+    sender.Send(0xB0, 64, 127);
+    sender.Send(0x80, 60, 0);
+  }
+  kill(pid, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(connected);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// The playback channels are offered in pairs; the engine connects to the
+// pair chosen.
+TEST_F(EngineJack, OutputGoesToTheChosenChannelPair) {
+  // The recording client's inputs are a device too.
+  const std::vector<std::string> devices = ListOutputDevices(TOutputKind::Jack);
+  ASSERT_FALSE(devices.empty());
+  EXPECT_EQ(devices.front(), "system");
+  EXPECT_EQ(ListJackChannelPairs(),
+            (std::vector<std::string>{"system:playback_1 / system:playback_2", "system:playback_3 / system:playback_4"}));
+  TEngineConfig c;
+  c.Output = TOutputKind::Jack;
+  c.JackClientName = "zanit-pair";
+  c.JackChannelPair = 1;
+  auto e = TRender::Create(c);
+  ASSERT_TRUE(e);
+  jack_status_t st;
+  jack_client_t* probe = jack_client_open("zanit-probe", JackNoStartServer, &st);
+  ASSERT_TRUE(probe);
+  auto connectedTo = [&](const char* port) {
+    const char** links = jack_port_get_all_connections(probe, jack_port_by_name(probe, port));
+    std::vector<std::string> v;
+    for (int i = 0; links && links[i]; ++i) v.push_back(links[i]);
+    if (links) jack_free(links);
+    return v;
+  };
+  EXPECT_TRUE(connectedTo("system:playback_1").empty());
+  EXPECT_EQ(connectedTo("system:playback_3").size(), 1u);
+  EXPECT_EQ(connectedTo("system:playback_4").size(), 1u);
+  jack_client_close(probe);
+}
+
 TEST(EngineJackMissing, NoServerIsAnErrorNotACrash) {
   TUserIOScope ui;
   setenv("JACK_DEFAULT_SERVER", "zanit-test-no-such-server", 1);
@@ -398,22 +371,29 @@ TEST(EnginePlayCommand, PlaysOnNullOutputAndFailsCleanlyWithoutJack) {
   const std::string bank = "/usr/share/sounds/sf2/TimGM6mb.sf2";
   if (access(bank.c_str(), R_OK) != 0) GTEST_SKIP() << "no " << bank;
   const std::string cli = ZANIT_CLI;
+  // Without a sound card ALSA output is an error, not a crash.
+  const int alsaStatus = ListOutputDevices(TOutputKind::Alsa).empty() ? 1 : 0;
   struct TCase {
-    std::string Args;
+    std::string Command, Args;
     int Status;
   };
   for (const TCase& c : std::vector<TCase>{
-           {"--preset 0:0 --note 60 --output null --hold 0.1", 0},
-           {"--preset 0:0 --note 60 --output jack --hold 0.1", 1},
-           {"--preset 99:0 --note 60 --output null", 1},
-           {"--preset 0:0 --output null", 2},
-           {"--preset 0:0 --note 60 --output alsa", 2},
+           {"play", "--preset 0:0 --note 60 --output null --hold 0.1", 0},
+           {"play", "--preset 0:0 --note 60 --output jack --hold 0.1", 1},
+           {"play", "--preset 99:0 --note 60 --output null", 1},
+           {"play", "--preset 0:0 --output null", 2},
+           {"play", "--preset 0:0 --note 60 --output wave", 2},
+           {"play", "--preset 0:0 --note 60 --output alsa --hold 0.1", alsaStatus},
+           {"listen", "--preset 0:0 --output null --midi-port zanit-no-such-port", 1},
+           {"listen", "--preset 0:0 --output wave", 2},
+           {"listen", "--preset 0:0 --velocity 3", 2},
+           {"listen", "--list-ports", 0},
        }) {
-    const std::string cmd = "JACK_DEFAULT_SERVER=zanit-test-no-such-server " + cli + " play " + bank + " " + c.Args +
-                            " >/dev/null 2>&1";
+    const std::string cmd = "JACK_DEFAULT_SERVER=zanit-test-no-such-server " + cli + " " + c.Command + " " + bank +
+                            " " + c.Args + " >/dev/null 2>&1";
     const int rc = std::system(cmd.c_str());
-    ASSERT_TRUE(WIFEXITED(rc)) << c.Args;
-    EXPECT_EQ(WEXITSTATUS(rc), c.Status) << c.Args;
+    ASSERT_TRUE(WIFEXITED(rc)) << c.Command << " " << c.Args;
+    EXPECT_EQ(WEXITSTATUS(rc), c.Status) << c.Command << " " << c.Args;
   }
 }
 

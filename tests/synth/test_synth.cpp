@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <stdexcept>
 
 #include "SynthFixture.h"
 
@@ -177,6 +178,44 @@ TEST(Synth, ControllersOfOtherChannelsOnlyEnterTheHistory) {
   // Reserved controllers (volume) change nothing and are not remembered.
   r.synth.ApplyController(0, 7, 10);
   EXPECT_EQ(r.synth.CCHistory[0][7], -1);
+}
+
+TEST(Synth, NewNotesStartTheirControllerModulatorsFromTheHistoryButPanWaits) {
+  TSynthRig r({}, {CCMod(1, gInitialAttenuation, 960), CCMod(2, gPan, 500)});
+  r.synth.ApplyController(0, 1, 100);
+  r.synth.ApplyController(0, 2, 100);
+  auto find = [](WNoteWaveRec& v, int gen) -> TCCModulator& {
+    for (TCCModulator& m : v.CCModulatorList)
+      if (m.GenOp == gen && (m.Source1 == 1 || m.Source1 == 2)) return m;
+    throw std::runtime_error("no modulator");
+  };
+  r.On(0, 60);
+  TCCModulator& att = find(r.Voice(0), gInitialAttenuation);
+  EXPECT_EQ(att.Value, GetModulatorValue(att.Curve1, 960, Ext(100) / 128));
+  EXPECT_NE(att.Value, 0);
+  EXPECT_TRUE(att.Changed);
+  const TCCModulator& pan = find(r.Voice(0), gPan);
+  EXPECT_EQ(pan.Value, 0);
+  EXPECT_FALSE(pan.Changed);
+  // Another channel has no history: its modulator starts unchanged.
+  r.On(1, 62);
+  const TCCModulator& att1 = find(r.Voice(1), gInitialAttenuation);
+  EXPECT_EQ(att1.Value, 0);
+  EXPECT_FALSE(att1.Changed);
+}
+
+// A modulator on the hold pedal's controller must not keep the pedal from
+// holding or, worse, from letting the held notes go.
+TEST(Synth, HoldPedalWorksWhileAModulatorListensToIt) {
+  TSynthRig r({}, {CCMod(64, gInitialAttenuation, 100)});
+  r.On(0, 60);
+  r.synth.ApplyController(0, 64, 127);
+  EXPECT_TRUE(r.synth.HoldPedal(0));
+  r.synth.NoteOff(0, 60);
+  EXPECT_EQ(r.synth.Events()[0]->WKeyState, TKeyStates::KEY_HOLD);
+  r.synth.ApplyController(0, 64, 0);
+  EXPECT_FALSE(r.synth.HoldPedal(0));
+  EXPECT_EQ(r.synth.Events()[0]->WKeyState, TKeyStates::KEY_UP);
 }
 
 TEST(Synth, PitchWheelBendsTwoSemitones) {
