@@ -3,10 +3,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QMessageBox>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QThread>
 
+#include "FileDialogs.h"
 #include "TextCodec.h"
 
 namespace zanit {
@@ -47,6 +47,24 @@ TAnswer TGuiUserIO::AskWithCheck(const std::string& text, unsigned buttons, cons
                                  bool& checked) {
   TAnswer answer = TAnswer::Cancel;
   OnGui([&] {
+    if (!checkText.empty() && (buttons & btnYesToAll)) {
+      // The choice box of the sample import: Yes, Yes to All, No, Cancel.
+      TCustomMsgBox box(QApplication::activeWindow());
+      box.SetMessage(Q(text), TCustomMsgBox::mtConfirmation);
+      box.cbKeep->setText(Q(checkText));
+      box.cbKeep->setChecked(checked);
+      box.btnYes->setEnabled(buttons & btnYes);
+      box.btnNo->setEnabled(buttons & btnNo);
+      box.btnCancel->setEnabled(buttons & btnCancel);
+      switch (box.exec()) {
+        case TCustomMsgBox::mrYes: answer = TAnswer::Yes; break;
+        case TCustomMsgBox::mrYesToAll: answer = TAnswer::YesToAll; break;
+        case TCustomMsgBox::mrNo: answer = TAnswer::No; break;
+        default: answer = TAnswer::Cancel; break;
+      }
+      checked = box.cbKeep->isChecked();
+      return;
+    }
     QMessageBox box(QMessageBox::Question, "Zanit", Q(text), QMessageBox::NoButton, QApplication::activeWindow());
     QCheckBox* check = nullptr;
     if (!checkText.empty()) {
@@ -77,11 +95,9 @@ TAnswer TGuiUserIO::AskWithCheck(const std::string& text, unsigned buttons, cons
 void TGuiUserIO::ProgressStart(const std::string& caption, const std::string& label, int max) {
   OnGui([&] {
     delete progress_;
-    progress_ = new QProgressDialog(Q(label), "Abort", 0, max, QApplication::activeWindow());
-    progress_->setWindowTitle(Q(caption));
-    progress_->setWindowModality(Qt::WindowModal);
-    progress_->setMinimumDuration(0);
-    progress_->setValue(0);
+    progress_ = new TSavingFileForm(QApplication::activeWindow());
+    progress_->Start(Q(caption), Q(label), max);
+    QApplication::processEvents();
   });
 }
 
@@ -89,10 +105,10 @@ bool TGuiUserIO::ProgressStep(int position, const std::string& label) {
   bool abort = false;
   OnGui([&] {
     if (!progress_) return;
-    if (!label.empty()) progress_->setLabelText(Q(label));
-    progress_->setValue(position);
+    progress_->Step(position, Q(label));
+    // Keeps the window painted and the Abort button alive during long work.
     QApplication::processEvents();
-    abort = progress_->wasCanceled();
+    abort = progress_->AbortRequested();
   });
   return abort;
 }

@@ -3,9 +3,11 @@
 // threads are carried to the GUI thread.
 #include "UserIO.h"
 
-class QProgressDialog;
+
 
 namespace zanit {
+
+class TSavingFileForm;
 
 class TGuiUserIO : public IUserIO {
  public:
@@ -20,7 +22,7 @@ class TGuiUserIO : public IUserIO {
   void ProgressEnd() override;
 
  private:
-  QProgressDialog* progress_ = nullptr;
+  TSavingFileForm* progress_ = nullptr;
 };
 
 }  // namespace zanit

@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -24,13 +25,17 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <cstdlib>
 #include <filesystem>
 
 #include "AppInfo.h"
 #include "ConfigStore.h"
+#include "SetupSettings.h"
+#include "Sf2Generators.h"
 #include "Themes.h"
 
 namespace zanit {
@@ -51,13 +56,18 @@ TCorvatForm::TCorvatForm(QWidget* parent) : QMainWindow(parent) {
   for (int t = 0; t < kTabs; ++t) models_[t]->SetDocument(nullptr);
   UpdateDocumentList();
   SelectTab(0);
+  ConnectMidiInput();
   connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
     SetTreeShortcutsActive(now && treePane_->isAncestorOf(now));
   });
 }
 
 TCorvatForm::~TCorvatForm() {
+  DisconnectMidiInput();
+  // The engine reads the documents: it stops first.
+  StopPlayback();
   // Views and models go before the documents they show.
+  for (TKeyRangeView* v : {presetKeyRanges_, splitsKeyRanges_}) v->Clear();
   for (int t = 0; t < kTabs; ++t) models_[t]->SetDocument(nullptr);
   sel_ = {};
 }
@@ -75,7 +85,7 @@ QAction* TCorvatForm::Action(const QString& name) const { return findChild<QActi
 
 void TCorvatForm::BuildActions() {
   // File
-  Add("actNew", "&New", QKeySequence("Ctrl+N"));
+  connect(Add("actNew", "&New", QKeySequence("Ctrl+N")), &QAction::triggered, this, &TCorvatForm::NewCommand);
   connect(Add("actOpen", "&Open...", QKeySequence("Ctrl+O")), &QAction::triggered, this, &TCorvatForm::OnOpen);
   connect(Add("actClose", "&Close", QKeySequence("Ctrl+F4")), &QAction::triggered, this,
           [this] { CloseCommand(activeTab_); });
@@ -84,17 +94,22 @@ void TCorvatForm::BuildActions() {
           [this] { SaveAsCommand(); });
   Add("actAddFolder", "Add samples in folder", QKeySequence("Ctrl+Alt+A"));
   Add("actImportSf", "Import SoundFonts", QKeySequence("Ctrl+Alt+B"));
-  Add("actOpenWork", "Open SF2 workspace", QKeySequence("Ctrl+Alt+C"));
-  Add("actSaveWork", "Save SF2 workspace", QKeySequence("Ctrl+Shift+C"));
+  connect(Add("actOpenWork", "Open SF2 workspace", QKeySequence("Ctrl+Alt+C")), &QAction::triggered, this,
+          &TCorvatForm::OpenWorkspaceCommand);
+  connect(Add("actSaveWork", "Save SF2 workspace", QKeySequence("Ctrl+Shift+C")), &QAction::triggered, this,
+          &TCorvatForm::SaveWorkspaceCommand);
   Add("actSavePresets", "Save &Presets as files", QKeySequence("F3"));
   Add("actPresetList", "Save list of Presets (as text)");
   connect(Add("actExit", "E&xit"), &QAction::triggered, this, &QWidget::close);
   // Edit ("&Copy" gives Ctrl+Shift+C to "Save SF2 workspace", which comes first)
-  Add("actUndo", "&Undo", QKeySequence("Ctrl+Shift+Z"));
-  Add("actDelete", "&Delete", QKeySequence("Ctrl+Shift+X"));
-  Add("actCopy", "&Copy");
-  Add("actPaste", "&Paste", QKeySequence("Ctrl+Shift+V"));
-  Add("actCopySamples", "Copy/paste &Samples", QKeySequence("Ctrl+Shift+W"));
+  connect(Add("actUndo", "&Undo", QKeySequence("Ctrl+Shift+Z")), &QAction::triggered, this, &TCorvatForm::UndoCommand);
+  connect(Add("actDelete", "&Delete", QKeySequence("Ctrl+Shift+X")), &QAction::triggered, this,
+          &TCorvatForm::DeleteCommand);
+  connect(Add("actCopy", "&Copy"), &QAction::triggered, this, &TCorvatForm::CopyCommand);
+  connect(Add("actPaste", "&Paste", QKeySequence("Ctrl+Shift+V")), &QAction::triggered, this,
+          &TCorvatForm::PasteCommand);
+  connect(Add("actCopySamples", "Copy/paste &Samples", QKeySequence("Ctrl+Shift+W")), &QAction::triggered, this,
+          &TCorvatForm::CopySamplesCommand);
   Add("actCopyPresets", "Copy/paste P&resets", QKeySequence("Ctrl+Shift+P"));
   Add("actPurge", "Pu&rge unused items");
   Add("actAutoNameSamples", "Auto-name audio Samples");
@@ -111,7 +126,7 @@ void TCorvatForm::BuildActions() {
     ConfigStore().WriteBool("Files", "Alphasort 1", on);
     for (int t = 0; t < kTabs; ++t) {
       models_[t]->SetAlphaSortSamplesAndInstruments(on);
-      models_[t]->Rebuild();
+      RebuildTree(t);
     }
   });
   auto* sortP = Add("actAlphaSortPresets", "Alpha sort &Presets", QKeySequence("Ctrl+Shift+A"));
@@ -120,7 +135,7 @@ void TCorvatForm::BuildActions() {
   connect(sortP, &QAction::toggled, this, [this](bool on) {
     for (int t = 0; t < kTabs; ++t) {
       models_[t]->SetAlphaSortPresets(on);
-      models_[t]->Rebuild();
+      RebuildTree(t);
     }
   });
   auto* c3 = Add("actMiddleC3", "Middle C is C3");
@@ -132,12 +147,19 @@ void TCorvatForm::BuildActions() {
     grp->addAction(a);
   }
   c3->setChecked(true);
-  connect(c3, &QAction::toggled, this, [](bool on) { ConfigStore().WriteBool("Options", "Middle C", on); });
-  Add("actSetup", "&Setup");
+  connect(c3, &QAction::toggled, this, [this](bool on) {
+    ConfigStore().WriteBool("Options", "Middle C", on);
+    for (TKeyboardForm* kb : {layersKeyboard_, splitsKeyboard_})
+      if (kb) kb->SetMiddleC();
+  });
+  connect(Add("actSetup", "&Setup"), &QAction::triggered, this, [this] { SetupCommand(); });
+  Action("actSetup")->setEnabled(true);
   auto* focusTree = Add("actFocusTree", "Focus on Treeview", QKeySequence("F1"));
   focusTree->setEnabled(true);
   connect(focusTree, &QAction::triggered, this, [this] { trees_[activeTab_]->setFocus(); });
-  Add("actFocusKeyboard", "Focus on Keyboard (for PC keys)", QKeySequence("F4"));
+  connect(Add("actFocusKeyboard", "Focus on Keyboard (for PC keys)", QKeySequence("F4")), &QAction::triggered, this,
+          &TCorvatForm::FocusKeyboard);
+  Action("actFocusKeyboard")->setEnabled(true);
   connect(Add("actPrevPreset", "Previous preset", QKeySequence("Alt+Up")), &QAction::triggered, this,
           &TCorvatForm::PreviousPreset);
   connect(Add("actNextPreset", "Next preset", QKeySequence("Alt+Down")), &QAction::triggered, this,
@@ -156,18 +178,22 @@ void TCorvatForm::BuildActions() {
   connect(Add("actPrevNode", "Prev node"), &QAction::triggered, this, &TCorvatForm::GoBack);
   connect(Add("actLinkNode", "Link node"), &QAction::triggered, this, &TCorvatForm::GotoLink);
   Add("actEditName", "Edit name");
-  Add("actNewPreset", "New Prese&t");
-  Add("actNewInstrument", "Ne&w Instrument");
-  Add("actAddSamples", "&Add Samples");
-  Add("actNewLayer", "New &Layer");
-  Add("actNewSplit", "New S&plit");
+  connect(Add("actNewPreset", "New Prese&t"), &QAction::triggered, this, &TCorvatForm::NewPresetCommand);
+  connect(Add("actNewInstrument", "Ne&w Instrument"), &QAction::triggered, this, &TCorvatForm::NewInstrumentCommand);
+  connect(Add("actAddSamples", "&Add Samples"), &QAction::triggered, this, &TCorvatForm::AddSamplesCommand);
+  connect(Add("actNewLayer", "New &Layer"), &QAction::triggered, this, &TCorvatForm::NewLayersCommand);
+  connect(Add("actNewSplit", "New S&plit"), &QAction::triggered, this, [this] { NewSplitsCommand(false); });
   Add("actArrangeSplits", "Arran&ge Splits");
-  Add("actCopyButton", "&Copy");
-  Add("actPasteButton", "&Paste");
+  connect(Add("actCopyButton", "&Copy"), &QAction::triggered, this, &TCorvatForm::CopyCommand);
+  connect(Add("actPasteButton", "&Paste"), &QAction::triggered, this, &TCorvatForm::PasteCommand);
   Add("actInput", "&Input")->setCheckable(true);
-  Add("actReverb", "Reverb");
+  connect(Action("actInput"), &QAction::toggled, this, &TCorvatForm::InputCommand);
+  connect(Add("actReverb", "Reverb"), &QAction::triggered, this, &TCorvatForm::ReverbCommand);
+  Action("actReverb")->setEnabled(true);
   Action("actOpen")->setEnabled(true);
   Action("actExit")->setEnabled(true);
+  Action("actNew")->setEnabled(true);
+  Action("actOpenWork")->setEnabled(true);
 }
 
 void TCorvatForm::BuildMenus() {
@@ -214,17 +240,25 @@ void TCorvatForm::BuildToolBars() {
   tb->addAction(exitBtn);
   tb->addAction(Action("actOpen"));
   auto* newBtn = tb->addAction("&New file");
-  newBtn->setEnabled(false);
+  newBtn->setObjectName("btnNewFile");
+  connect(newBtn, &QAction::triggered, this, &TCorvatForm::NewCommand);
   for (auto n : {"actSave", "actUndo", "actNewPreset", "actNewInstrument", "actAddSamples", "actNewLayer",
                  "actNewSplit", "actCopyButton", "actPasteButton", "actCopyPresets", "actCopySamples"})
     tb->addAction(Action(n));
-  auto* snap = tb->addAction("Sn&apshot");
+  auto* snap = new QAction("Sn&apshot", this);
   snap->setObjectName("actSnapshot");
   snap->setEnabled(false);
+  connect(snap, &QAction::triggered, this, [this] { SnapshotCommand(); });
+  snapshotMenu_ = new QMenu(this);
+  connect(snapshotMenu_, &QMenu::aboutToShow, this, &TCorvatForm::BuildSnapshotMenu);
+  snap->setMenu(snapshotMenu_);
+  tb->addAction(snap);
+  if (auto* b = qobject_cast<QToolButton*>(tb->widgetForAction(snap))) b->setPopupMode(QToolButton::MenuButtonPopup);
   Action("actArrangeSplits")->setVisible(false);
   tb->addAction(Action("actArrangeSplits"));
   auto* setup = tb->addAction("S&etup");
-  setup->setEnabled(false);
+  setup->setObjectName("btnSetup");
+  connect(setup, &QAction::triggered, this, [this] { SetupCommand(); });
   tb->addAction(Action("actInput"));
   tb->addAction(Action("actReverb"));
 }
@@ -259,7 +293,12 @@ void TCorvatForm::BuildCentral() {
   });
   auto* nav2 = new QToolBar(treePane_);
   for (auto n : {"actPrevNode", "actLinkNode", "actEditName"}) nav2->addAction(Action(n));
-  for (auto t : {"Save Work", "Open Work"}) nav2->addAction(t)->setEnabled(false);
+  auto* saveWork = nav2->addAction("Save Work");
+  saveWork->setObjectName("btnSaveWork");
+  connect(saveWork, &QAction::triggered, this, &TCorvatForm::SaveWorkspaceCommand);
+  auto* openWork = nav2->addAction("Open Work");
+  openWork->setObjectName("btnOpenWork");
+  connect(openWork, &QAction::triggered, this, &TCorvatForm::OpenWorkspaceCommand);
   auto* closeSf2 = nav2->addAction("Close Sf2");
   closeSf2->setObjectName("actCloseSf2");
   closeSf2->setEnabled(false);
@@ -289,6 +328,7 @@ void TCorvatForm::BuildCentral() {
     tv->setHeaderHidden(true);
     tv->setModel(models_[t]);
     tv->setUniformRowHeights(true);
+    tv->setSelectionMode(QAbstractItemView::ExtendedSelection);
     tv->setToolTip("Use right mouse for popup menu!");
     tv->setContextMenuPolicy(Qt::CustomContextMenu);
     tv->setDragEnabled(true);
@@ -349,13 +389,48 @@ void TCorvatForm::BuildCentral() {
 
   auto* preset = new QWidget;
   auto* pl = new QVBoxLayout(preset);
+  auto* top = new QHBoxLayout;
+  top->addWidget(new QLabel("Select preset:", preset));
+  presetScroll_ = new QScrollBar(Qt::Horizontal, preset);
+  presetScroll_->setObjectName("PresetScrollBar");
+  presetScroll_->setMinimumWidth(160);
+  presetScroll_->setFocusPolicy(Qt::StrongFocus);
+  // Acts only while it has the focus: moved by the user, not by the selection.
+  connect(presetScroll_, &QScrollBar::valueChanged, this, [this](int v) {
+    if (!presetScroll_->hasFocus() || browsing_ || !docs_[activeTab_]) return;
+    TDocTreeModel* m = models_[activeTab_];
+    const QModelIndex root = m->RootIndex(TNodeType::nPresets);
+    if (v < 0 || v >= m->rowCount(root)) {
+      UserIO().Error("SoundFont or Preset not found");
+      return;
+    }
+    FocusNode(m->index(v, 0, root));
+    presetScroll_->setFocus();
+  });
+  top->addWidget(presetScroll_);
   presetLabel_ = new QLabel(preset);
   presetLabel_->setObjectName("PresetLabel");
-  pl->addWidget(presetLabel_);
-  auto* pHold = new QLabel("The layers grid, key ranges and keyboard appear here.", preset);
+  top->addWidget(presetLabel_, 1);
+  presetVolume_ = new QLabel(preset);
+  presetVolume_->setObjectName("PresetVolume");
+  presetVolume_->setToolTip("Preset volume");
+  top->addWidget(presetVolume_);
+  pl->addLayout(top);
+  auto* pHold = new QLabel("The layers grid appears here.", preset);
   pHold->setAlignment(Qt::AlignCenter);
   pHold->setEnabled(false);
   pl->addWidget(pHold, 1);
+  presetKeyRanges_ = new TKeyRangeView(preset);
+  presetKeyRanges_->setObjectName("pbPresetKeyRanges");
+  presetKeyRanges_->setMinimumHeight(90);
+  pl->addWidget(presetKeyRanges_, 1);
+  layersKeyInfo_ = new QLabel(preset);
+  layersKeyInfo_->setObjectName("stKeyInfoLayers");
+  pl->addWidget(layersKeyInfo_);
+  layersKeyboard_ = new TKeyboardForm(&layersHost_, preset);
+  layersKeyboard_->setObjectName("LayersKeyboard");
+  layersKeyboard_->setMinimumHeight(70);
+  pl->addWidget(layersKeyboard_);
   pages_->addTab(preset, "Preset");
 
   auto* inst = new QWidget;
@@ -370,10 +445,21 @@ void TCorvatForm::BuildCentral() {
   instLabel_->setObjectName("UsedByCount");
   used->addWidget(instLabel_);
   instL->addLayout(used);
-  auto* iHold = new QLabel("The splits grid, key ranges, keyboard and split editor appear here.", inst);
+  auto* iHold = new QLabel("The splits grid and split editor appear here.", inst);
   iHold->setAlignment(Qt::AlignCenter);
   iHold->setEnabled(false);
   instL->addWidget(iHold, 1);
+  splitsKeyRanges_ = new TKeyRangeView(inst);
+  splitsKeyRanges_->setObjectName("pbSplitsKeyRanges");
+  splitsKeyRanges_->setMinimumHeight(90);
+  instL->addWidget(splitsKeyRanges_, 1);
+  splitsKeyInfo_ = new QLabel(inst);
+  splitsKeyInfo_->setObjectName("stKeyInfoSplits");
+  instL->addWidget(splitsKeyInfo_);
+  splitsKeyboard_ = new TKeyboardForm(&splitsHost_, inst);
+  splitsKeyboard_->setObjectName("SplitsKeyboard");
+  splitsKeyboard_->setMinimumHeight(70);
+  instL->addWidget(splitsKeyboard_);
   pages_->addTab(inst, "Instrument");
 
   auto* sample = new QWidget;
@@ -421,6 +507,13 @@ void TCorvatForm::BuildTreeMenu() {
   connect(findChild<QAction*>("tmGoBack"), &QAction::triggered, this, &TCorvatForm::GoBack);
   connect(findChild<QAction*>("tmGoto"), &QAction::triggered, this, &TCorvatForm::GotoLink);
   connect(findChild<QAction*>("tmCloseFile"), &QAction::triggered, this, [this] { CloseCommand(activeTab_); });
+  const std::pair<const char*, void (TCorvatForm::*)()> commands[] = {
+      {"tmNewInstrument", &TCorvatForm::NewInstrumentCommand}, {"tmNewPreset", &TCorvatForm::NewPresetCommand},
+      {"tmNewLayers", &TCorvatForm::NewLayersCommand}, {"tmChangeInst", &TCorvatForm::ChangeInstrumentCommand},
+      {"tmCopySamples", &TCorvatForm::CopySamplesCommand}, {"tmCopy", &TCorvatForm::CopyCommand},
+      {"tmPaste", &TCorvatForm::PasteCommand}, {"tmDelete", &TCorvatForm::DeleteCommand}};
+  for (auto& [name, fn] : commands) connect(findChild<QAction*>(name), &QAction::triggered, this, fn);
+  connect(findChild<QAction*>("tmNewSplits"), &QAction::triggered, this, [this] { NewSplitsCommand(false); });
   for (auto* a : treeMenu_->actions())
     if (!a->shortcut().isEmpty())
       for (auto* m : actions())
@@ -445,36 +538,77 @@ TSf2Riff* TCorvatForm::GetCurrSf2() const {
 
 bool TCorvatForm::CheckIfSoundFontExists(int slot) const { return slot >= 0 && slot <= kBrowseSlot && docs_[slot]; }
 
-bool TCorvatForm::OpenSoundFont(const std::string& path, int tab) {
+bool TCorvatForm::OpenSoundFont(const std::string& path, int tab, bool forceNew) {
   if (tab < 0) tab = activeTab_;
+  Info("OpenSoundFont %s", path.c_str());
+  namespace fs = std::filesystem;
+  std::string fn = path;
+  // A bare name is looked for beside the program.
+  if (!fs::path(fn).has_parent_path()) fn = ExePath() + fn;
   std::error_code ec;
-  const std::string canon = std::filesystem::weakly_canonical(path, ec).string();
-  // A file already open switches to its tab.
-  for (int t = 0; t < kTabs; ++t)
-    if (docs_[t] && std::filesystem::weakly_canonical(docs_[t]->FileName, ec).string() == canon) {
-      SelectTab(t);
-      return true;
+  if (!fs::exists(fn, ec)) {
+    UserIO().Error("File not found: " + fn);
+    return false;
+  }
+  std::string ext = fs::path(fn).extension().string();
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (ext != ".snap") {
+    const std::string chosen = ListSnapshots(fn, true, true);
+    if (!chosen.empty()) {
+      fn = chosen;
+      ext = ".snap";
     }
+  }
+  const std::string canon = fs::weakly_canonical(fn, ec).string();
+  // A file already open switches to its tab.
+  if (!forceNew)
+    for (int t = 0; t < kTabs; ++t)
+      if (docs_[t] && !docs_[t]->FileName.empty() && ext != ".snap" &&
+          fs::weakly_canonical(docs_[t]->FileName, ec).string() == canon) {
+        SelectTab(t);
+        return true;
+      }
   if (!AskSaveChanges(tab)) return false;
-  auto doc = std::make_unique<TSf2Riff>(path, true);
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  auto doc = std::make_unique<TSf2Riff>(fn, true);
+  QApplication::restoreOverrideCursor();
   if (doc->FileType == 255) return false;
+  newConfig_ = true;
   CloseTab(tab);
   docs_[tab] = std::move(doc);
+  docSerial_[tab] = ++nextSerial_;
+  saveAs_[tab] = false;
+  snapshotSaved_[tab] = false;
+  snapshotName_[tab] = ext == ".snap" ? fs::path(fn).filename().string() : std::string();
+  newInsts_ = newSamples_ = false;
   history_[tab].clear();
+  ConfigStore cs;
+  if (!docs_[tab]->FileName.empty()) {
+    cs.WriteString("Files", "Last Zanit SoundFont", docs_[tab]->FileName);
+    cs.WriteString("Files", "Last Zanit source path", fs::path(docs_[tab]->FileName).parent_path().string());
+  }
   models_[tab]->SetDocument(docs_[tab].get());
   trees_[tab]->expand(models_[tab]->RootIndex(TNodeType::nPresets));
+  trees_[tab]->expand(models_[tab]->RootIndex(TNodeType::nInstruments));
   activeTab_ = -1;
   SelectTab(tab);
+  if (!sel_.CurrentPreset) GotoPreset(0, 0);
   return true;
 }
 
 void TCorvatForm::CloseTab(int tab) {
   if (tab < 0 || tab >= kTabs || !docs_[tab]) return;
+  StopPlayback();
+  for (TKeyRangeView* v : {presetKeyRanges_, splitsKeyRanges_}) v->ForgetDocument(docs_[tab].get());
   // Everything that points into the document lets go before it is freed.
   if (tab == activeTab_) sel_ = {};
   tabSel_[tab] = {};
   history_[tab].clear();
   snapshotName_[tab].clear();
+  snapshotSaved_[tab] = false;
+  saveAs_[tab] = false;
+  docSerial_[tab] = 0;
+  newConfig_ = true;
   models_[tab]->SetDocument(nullptr);
   docs_[tab].reset();
   if (tab == activeTab_) {
@@ -510,6 +644,8 @@ void TCorvatForm::SelectTab(int tab) {
     pages_->setCurrentIndex(0);
   }
   for (int p = 1; p < 4; ++p) pages_->setTabVisible(p, doc != nullptr);
+  EnablePaste();
+  FreeSamples();
   Sf2HasChanged();
 }
 
@@ -533,13 +669,11 @@ void TCorvatForm::UpdateDocumentList() {
 }
 
 void TCorvatForm::EnableCommands(bool on) {
-  for (auto n : {"actClose", "actCloseSf2", "actEditName", "actNewPreset", "actNewInstrument", "actAddSamples",
-                 "actCopyPresets", "actCopySamples", "actSaveAs", "actSavePresets", "actPurge"}) {
-    if (QAction* a = findChild<QAction*>(n))
-      a->setEnabled(on && (QString(n) == "actClose" || QString(n) == "actCloseSf2" || QString(n) == "actSaveAs"));
-  }
-  Action("actSave")->setEnabled(on);
-  findChild<QAction*>("tmCloseFile")->setEnabled(on);
+  on = on && !browsing_;
+  for (auto n : {"actClose", "actCloseSf2", "actSaveAs", "actSave", "actNewPreset", "actNewInstrument", "actAddSamples",
+                 "actCopySamples", "actCopy", "actCopyButton", "actDelete", "actSnapshot", "actSaveWork", "btnSaveWork",
+                 "tmCloseFile", "tmNewInstrument", "tmNewPreset", "tmCopySamples", "tmCopy", "tmDelete"})
+    if (QAction* a = findChild<QAction*>(n)) a->setEnabled(on);
   saveInfo_->setEnabled(on);
   Action("actPrevPreset")->setEnabled(on);
   Action("actNextPreset")->setEnabled(on);
@@ -550,6 +684,17 @@ void TCorvatForm::EnableCommands(bool on) {
   pages_->setTabVisible(1, doc && !doc->AllPresets.empty());
   pages_->setTabVisible(2, doc && !doc->AllInsts.empty());
   pages_->setTabVisible(3, doc && !doc->AllSamples.empty());
+  UpdateNodeCommands();
+}
+
+void TCorvatForm::UpdateNodeCommands() {
+  const TTreeData* d = docs_[activeTab_] && !browsing_ ? models_[activeTab_]->NodeData(trees_[activeTab_]->currentIndex())
+                                                       : nullptr;
+  const bool preset = d && (d->iType == TNodeType::nPreset || d->iType == TNodeType::nLayer);
+  const bool inst = d && (d->iType == TNodeType::nInstrument || d->iType == TNodeType::nSplit);
+  for (auto n : {"actNewLayer", "tmNewLayers"}) findChild<QAction*>(n)->setEnabled(preset);
+  for (auto n : {"actNewSplit", "tmNewSplits"}) findChild<QAction*>(n)->setEnabled(inst);
+  findChild<QAction*>("tmChangeInst")->setEnabled(d && d->iType == TNodeType::nLayer && d->SLIndex > 0);
 }
 
 // ---------------------------------------------------------------- selection
@@ -635,12 +780,22 @@ void TCorvatForm::OnTreeClicked(const QModelIndex& index) {
         trees_[activeTab_]->setToolTip(d->SLIndex == 0 ? "Ready to edit the global node" : "Double-click to go to instrument");
       }
       presetLabel_->setText(QString::fromStdString(doc->FileName) + " - " + Q(PresetNodeText(*pd)));
+      presetVolume_->setText(QString("%1dB").arg(pd->PresetVolume));
+      {
+        const QModelIndex pi = models_[activeTab_]->IndexOfPreset(pd);
+        QSignalBlocker b(presetScroll_);
+        presetScroll_->setRange(0, std::max(0, models_[activeTab_]->rowCount(models_[activeTab_]->RootIndex(TNodeType::nPresets)) - 1));
+        if (pi.isValid()) presetScroll_->setValue(pi.row());
+      }
       pages_->setCurrentIndex(1);
       break;
     }
     default:
       break;
   }
+  UpdateNodeCommands();
+  ShowZoneViews();
+  FreeSamples();
   inSelect_ = false;
 }
 
@@ -769,12 +924,170 @@ bool TCorvatForm::DropSplit(RInstData* id, int from, int to) {
   id->SplitIGENs.insert(id->SplitIGENs.begin() + to, std::move(moved));
   id->IChanged = true;
   id->Sf2->FChanged = true;
-  models_[activeTab_]->Rebuild();
+  RebuildTree();
   const QModelIndex i = models_[activeTab_]->IndexOfSplit(id, to);
   trees_[activeTab_]->expand(models_[activeTab_]->IndexOfInstrument(id));
   FocusNode(i);
   Sf2HasChanged();
   return true;
+}
+
+uint64_t TCorvatForm::ChangeMark(const TSf2Riff* doc) { return doc->Generation * 1000003u + doc->UndoStates.size(); }
+
+void TCorvatForm::FreeSamples() {
+  TSf2Riff* doc = GetCurrSf2();
+  if (!doc) return;
+  for (auto& up : doc->AllSamples) {
+    RSampleData* sd = up.get();
+    if (sd == sel_.CurrentSample || !sd->WaveLoaded() || sd->wChanged || sd->Changed) continue;
+    bool used = false;
+    if (sel_.CurrentInstrument)
+      for (auto& z : sel_.CurrentInstrument->SplitIGENs) used = used || z.Sample == sd;
+    // Voices that play it keep their own reference to the data.
+    if (!used) doc->ReleaseWave(sd);
+  }
+}
+
+// ---------------------------------------------------------------- keyboards and key ranges
+
+void TCorvatForm::ShowZoneViews() {
+  TSf2Riff* doc = GetCurrSf2();
+  const TTreeData* d = doc ? models_[activeTab_]->NodeData(trees_[activeTab_]->currentIndex()) : nullptr;
+  const int zone = d && (d->iType == TNodeType::nLayer || d->iType == TNodeType::nSplit) ? d->SLIndex : -1;
+  if (doc && sel_.CurrentPreset && doc->PresetDataExists(sel_.CurrentPreset)) {
+    const bool layer = d && d->iType == TNodeType::nLayer && d->Prst == sel_.CurrentPreset;
+    presetKeyRanges_->SetPreset(doc, sel_.CurrentPreset, layer ? zone : -1);
+    if (layer && zone > 0 && zone < sel_.CurrentPreset->numLayers()) {
+      const RPresetLayersData& L = sel_.CurrentPreset->Layers[zone];
+      layersKeyboard_->DrawRegion(L.KeyLo, L.KeyHi, 0);
+    } else {
+      layersKeyboard_->DrawRegion(0, 0, 0);
+    }
+  } else {
+    presetKeyRanges_->Clear();
+    layersKeyboard_->DrawRegion(0, 0, 0);
+  }
+  if (doc && sel_.CurrentInstrument && doc->IndexOfInst(sel_.CurrentInstrument) >= 0) {
+    RInstData* id = sel_.CurrentInstrument;
+    const bool split = d && d->iType == TNodeType::nSplit && d->Inst == id;
+    splitsKeyRanges_->SetInstrument(doc, id, split ? zone : -1);
+    if (split && zone > 0 && zone < id->numSplits()) {
+      const RInstGenList& z = id->SplitIGENs[zone];
+      int lo = 0, hi = 127;
+      if (z.Gens[gKeyRange].Defined) {
+        lo = z.Gens[gKeyRange].Lo();
+        hi = z.Gens[gKeyRange].Hi();
+      }
+      int root = z.Sample ? z.Sample->OriginalKey : 0;
+      if (z.Gens[gOverridingRootKey].Defined && z.Gens[gOverridingRootKey].sAmount() >= 0)
+        root = z.Gens[gOverridingRootKey].sAmount();
+      splitsKeyboard_->DrawRegion(lo, hi, root);
+    } else {
+      splitsKeyboard_->DrawRegion(0, 0, 0);
+    }
+  } else {
+    splitsKeyRanges_->Clear();
+    splitsKeyboard_->DrawRegion(0, 0, 0);
+  }
+}
+
+TRender* TCorvatForm::EnsureEngine(bool forPreset) {
+  ValidateSelection();
+  TPlaySource src;
+  src.ActiveDoc = GetCurrSf2();
+  if (forPreset) src.Preset = sel_.CurrentPreset;
+  else src.Instrument = sel_.CurrentInstrument;
+  if (!src.Preset && !src.Instrument) return nullptr;
+  if (!engine_ || !engine_->EngineRunning()) {
+    engine_.reset();
+    TEngineConfig cfg = EngineConfigFromSettings();
+    cfg.Source = src;
+    if (AdjustEngineConfig) AdjustEngineConfig(cfg);
+    engine_ = TRender::Create(cfg);
+    if (!engine_) return nullptr;
+    if (reverbParams_) {
+      const TReverbParams p = *reverbParams_;
+      engine_->WithSynth([&](TSynth& s) {
+        s.Reverb.SetAmount(p.Amount);
+        s.Reverb.SetWidth(p.Width);
+        s.Reverb.SetRoomSize(p.Size);
+      });
+    }
+  }
+  engine_->SetSource(src);
+  return engine_.get();
+}
+
+TEngineConfig TCorvatForm::EngineConfigFromSettings() const {
+  ConfigStore cs;
+  const TSetupSettings s = ReadSetupSettings(cs, true);
+  TEngineConfig c;
+  switch (SelectedOutput(s, true)) {
+    case TSetupOutput::Jack:
+      c.Output = TOutputKind::Jack;
+      c.JackDevice = s.ASIOOutputPort;
+      break;
+    case TSetupOutput::Direct:
+      c.Output = TOutputKind::Pulse;
+      c.SmallBlocks = true;
+      c.SmallBlockFrames = static_cast<uint32_t>(DirectBlockFrames());
+      break;
+    case TSetupOutput::Standard:
+      c.Output = TOutputKind::Alsa;
+      c.OutputDevice = s.AudioOutputPort;
+      c.WaveBlockFrames = static_cast<uint32_t>(StandardBlockFrames(s));
+      c.LatencyBlocks = static_cast<uint32_t>(s.NumBuffers);
+      break;
+  }
+  // ZANIT_AUDIO_OUTPUT=null|alsa|pulse|jack overrides the choice (machines
+  // without sound, headless runs).
+  if (const char* o = std::getenv("ZANIT_AUDIO_OUTPUT")) {
+    const std::string v = o;
+    if (v == "null") c.Output = TOutputKind::Null;
+    else if (v == "alsa") c.Output = TOutputKind::Alsa;
+    else if (v == "pulse") c.Output = TOutputKind::Pulse;
+    else if (v == "jack") c.Output = TOutputKind::Jack;
+  }
+  c.OutputVolumeDb = s.OutputVolume;
+  c.ReverbOn = ReadUseReverb();
+  c.Interpolation = s.PitchShiftMethod == 1 ? TInterpolation::Perfect : TInterpolation::Normal;
+  return c;
+}
+
+void TCorvatForm::FocusKeyboard() {
+  TKeyboardForm* kb = pages_->currentIndex() == 2 ? splitsKeyboard_ : layersKeyboard_;
+  if (pages_->currentIndex() != 1 && pages_->currentIndex() != 2) {
+    if (!sel_.CurrentPreset) return;
+    pages_->setCurrentIndex(1);
+    kb = layersKeyboard_;
+  }
+  kb->setFocus();
+  EnsureEngine(kb == layersKeyboard_);
+}
+
+bool TCorvatForm::TKeyboardHost::HasSource(TKeyboardForm&) {
+  w_->ValidateSelection();
+  return layers_ ? w_->sel_.CurrentPreset != nullptr : w_->sel_.CurrentInstrument != nullptr;
+}
+
+TRender* TCorvatForm::TKeyboardHost::StartSynth(TKeyboardForm&) { return w_->EnsureEngine(layers_); }
+
+void TCorvatForm::TKeyboardHost::ShowStatus(TKeyboardForm&, int panel, const QString& text) {
+  if (panel >= 0 && panel < 3) w_->statusPanels_[panel]->setText(text);
+}
+
+bool TCorvatForm::TKeyboardHost::MiddleCIsC3(TKeyboardForm&) { return w_->Action("actMiddleC3")->isChecked(); }
+
+TKeyZones TCorvatForm::TKeyboardHost::ZonesForLookup(TKeyboardForm&) {
+  w_->ValidateSelection();
+  TKeyZones z;
+  if (layers_) z.Preset = w_->sel_.CurrentPreset;
+  else z.Instrument = w_->sel_.CurrentInstrument;
+  return z;
+}
+
+void TCorvatForm::TKeyboardHost::ShowKeyInfo(TKeyboardForm&, const QString& text, int) {
+  (layers_ ? w_->layersKeyInfo_ : w_->splitsKeyInfo_)->setText(text);
 }
 
 // ---------------------------------------------------------------- pages
@@ -823,7 +1136,10 @@ void TCorvatForm::SaveFileInfo() {
   auto rows = FileInfoRows(*doc);
   for (int r = 0; r < static_cast<int>(rows.size()) && r < infoGrid_->rowCount(); ++r)
     if (infoGrid_->item(r, 1)) rows[r].Value = S(infoGrid_->item(r, 1)->text());
+  // A refused undo state cancels the edit.
+  if (!AddUndo(UndoEditInfo)) return;
   if (ApplyFileInfoRows(*doc, rows)) doc->FChanged = true;
+  else DeleteUndo();
   ShowFileInfo();
   Sf2HasChanged();
 }
@@ -832,7 +1148,10 @@ void TCorvatForm::Sf2HasChanged() {
   if (browsing_) return;
   TSf2Riff* doc = docs_[activeTab_].get();
   setWindowTitle(Q(WindowCaption(VersionString(), doc, snapshotName_[activeTab_])));
-  Action("actUndo")->setEnabled(false);
+  // A change after the last snapshot: the save question no longer mentions it.
+  if (doc && doc->FChanged && snapshotSaved_[activeTab_] && snapshotMark_[activeTab_] != ChangeMark(doc))
+    snapshotSaved_[activeTab_] = false;
+  SetUndoHint();
   ShowStatistics();
   UpdateDocumentList();
 }
@@ -875,6 +1194,7 @@ void TCorvatForm::ApplyTheme(const QString& name) {
   ApplyThemeToApplication(name);
   RegistryStore().WriteString("Software\\Zanit\\Window", "Style", name.toStdString());
   RegistryStore().WriteBool("Software\\Zanit\\Window", "NotShowAboutThemes", true);
+  SetNotShowAboutThemes(true);
   for (auto* a : themesMenu_->actions()) a->setChecked(a->text() == name);
 }
 
@@ -882,6 +1202,9 @@ void TCorvatForm::ApplyTheme(const QString& name) {
 
 void TCorvatForm::RestoreSettings() {
   ConfigStore cs;
+  // The settings file's value overrides the registry's.
+  const bool regNotShow = RegistryStore().ReadBool("Software\\Zanit\\Window", "NotShowAboutThemes", false);
+  SetNotShowAboutThemes(cs.ReadBool("Options", "NotShowAboutThemes", regNotShow));
   Action("actAlphaSort")->setChecked(cs.ReadBool("Files", "Alphasort 1", true));
   const bool c3 = cs.ReadBool("Options", "Middle C", true);
   Action(c3 ? "actMiddleC3" : "actMiddleC5")->setChecked(true);
@@ -901,6 +1224,7 @@ void TCorvatForm::RestoreSettings() {
 
 void TCorvatForm::SaveSettings() {
   ConfigStore cs;
+  cs.WriteBool("Options", "NotShowAboutThemes", NotShowAboutThemes());
   cs.WriteInteger("Options", "Load tab", activeTab_);
   const int state = isMinimized() ? 1 : isMaximized() ? 2 : 0;
   cs.WriteInteger("Options", "Window state", state);
@@ -960,19 +1284,36 @@ void TCorvatForm::HandleArguments(const QStringList& args) {
 bool TCorvatForm::AskSaveChanges(int tab) {
   TSf2Riff* doc = tab >= 0 && tab < kTabs ? docs_[tab].get() : nullptr;
   if (!doc || !doc->FChanged) return true;
-  const TAnswer a = UserIO().Ask("The SoundFont\n\"" + doc->FileName +
-                                     "\"\nhas changed! Do you want to save the changes?",
-                                 btnYes | btnNo | btnCancel);
+  std::string text = "The SoundFont\n\"" + doc->FileName + "\"\nhas changed! Do you want to save the changes?";
+  if (!snapshotName_[tab].empty() && snapshotSaved_[tab]) text += "\nNOTE: A Snapshot was saved recently!";
+  const TAnswer a = UserIO().Ask(text, btnYes | btnNo | btnCancel);
   if (a == TAnswer::No) return true;
   if (a != TAnswer::Yes) return false;
+  StopPlayback();
   std::string name = doc->FileName;
   bool snap = false;
+  TSaveHooks hooks;
+  hooks.ChooseTarget = [this](std::string& n) { return ChooseSaveTargetDialog(n); };
+  const bool asNew = doc->newFile || saveAs_[tab];
+  if (asNew) name.clear();
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  const int r = SaveSf2File(*doc, name, doc->newFile, false, true, true, snap);
+  const int r = SaveSf2File(*doc, name, asNew, false, true, true, snap, {}, &hooks);
   QApplication::restoreOverrideCursor();
+  if (r == 0 && asNew && !snap) saveAs_[tab] = false;
   UpdateDocumentList();
-  // A failed save keeps the document (and its changes) open.
+  // A failed or cancelled save keeps the document (and its changes) open.
   return r == 0;
+}
+
+bool TCorvatForm::ChooseSaveTargetDialog(std::string& name) {
+  if (ChooseSaveTarget) return ChooseSaveTarget(name);
+  QFileDialog dlg(this, "Save SoundFont as", QString::fromStdString(name), "SoundFonts (*.sf2)");
+  dlg.setOption(QFileDialog::DontUseNativeDialog);
+  dlg.setAcceptMode(QFileDialog::AcceptSave);
+  dlg.setDefaultSuffix("sf2");
+  if (Exec(dlg) != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
+  name = dlg.selectedFiles().first().toStdString();
+  return true;
 }
 
 bool TCorvatForm::CloseCommand(int tab) {
@@ -983,16 +1324,18 @@ bool TCorvatForm::CloseCommand(int tab) {
 
 int TCorvatForm::SaveCommand() {
   TSf2Riff* doc = docs_[activeTab_].get();
-  if (!doc || browsing_) return 1;
-  if (doc->newFile || doc->FileType != 1) return SaveAsCommand();
+  if (!doc || browsing_ || KeyboardHoldsPCKey('S')) return 1;
+  if (saveAs_[activeTab_] || doc->newFile || doc->FileType != 1) return SaveAsCommand();
+  StopPlayback();
   std::string name = doc->FileName;
   bool snap = false;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const int r = SaveSf2File(*doc, name, false, false, true, true, snap);
   QApplication::restoreOverrideCursor();
-  if (r > 0)
-    UserIO().Ask("File could not be saved (Error code=" + std::to_string(r) + "). Create a Snapshot instead?",
-                 btnYes | btnNo);
+  if (r > 0 &&
+      UserIO().Ask("File could not be saved (Error code=" + std::to_string(r) + "). Create a Snapshot instead?",
+                   btnYes | btnNo) == TAnswer::Yes)
+    SnapshotCommand();
   Sf2HasChanged();
   ShowFileInfo();
   return r;
@@ -1001,17 +1344,9 @@ int TCorvatForm::SaveCommand() {
 int TCorvatForm::SaveAsCommand() {
   TSf2Riff* doc = docs_[activeTab_].get();
   if (!doc || browsing_) return 1;
+  StopPlayback();
   TSaveHooks hooks;
-  hooks.ChooseTarget = [this](std::string& name) {
-    if (ChooseSaveTarget) return ChooseSaveTarget(name);
-    QFileDialog dlg(this, "Save SoundFont as", QString::fromStdString(name), "SoundFonts (*.sf2)");
-    dlg.setOption(QFileDialog::DontUseNativeDialog);
-    dlg.setAcceptMode(QFileDialog::AcceptSave);
-    dlg.setDefaultSuffix("sf2");
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
-    name = dlg.selectedFiles().first().toStdString();
-    return true;
-  };
+  hooks.ChooseTarget = [this](std::string& n) { return ChooseSaveTargetDialog(n); };
   std::string name;
   bool snap = false;
   QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -1021,7 +1356,8 @@ int TCorvatForm::SaveAsCommand() {
     // Show the written file as it now reads.
     const int tab = activeTab_;
     CloseTab(tab);
-    OpenSoundFont(name, tab);
+    OpenSoundFont(name, tab, true);
+    saveAs_[tab] = false;
   }
   Sf2HasChanged();
   return r;
@@ -1033,6 +1369,17 @@ void TCorvatForm::closeEvent(QCloseEvent* e) {
       e->ignore();
       return;
     }
+  StopPlayback();
+  DisconnectMidiInput();
+  if (readConfig_ && newConfig_ && UserIO().Ask("Save workspace?", btnYes | btnNo) == TAnswer::Yes) {
+    ConfigStore cs;
+    cs.WriteBool("Files", "Saved Zanit Config", true);
+    for (int t = 0; t < kTabs; ++t) {
+      const std::string key = "Zanit SoundFont " + std::to_string(t);
+      if (docs_[t] && !docs_[t]->newFile) cs.WriteString("Files", key, docs_[t]->FileName);
+      else cs.DeleteKey("Files", key);
+    }
+  }
   SaveSettings();
   e->accept();
 }

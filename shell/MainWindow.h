@@ -10,6 +10,13 @@
 #include <vector>
 
 #include "DocTreeModel.h"
+#include "KeyRangeView.h"
+#include "KeyboardView.h"
+#include "NewZoneDialogs.h"
+#include "ReverbDialog.h"
+#include "SetupDialog.h"
+#include "Engine.h"
+#include "Sf2Undo.h"
 
 class QAction;
 class QLabel;
@@ -22,6 +29,15 @@ class QPushButton;
 class QToolButton;
 class QMenu;
 class QStatusBar;
+class QScrollBar;
+class QDialog;
+
+namespace zanit {
+class TNewSplitsForm;
+class TNewPresetForm;
+class TFormSelectInstr;
+class TRender;
+}  // namespace zanit
 
 namespace zanit {
 
@@ -31,6 +47,19 @@ struct TCurrentSelection {
   RPresetData* CurrentPreset = nullptr;
   RInstData* CurrentInstrument = nullptr;
   RSampleData* CurrentSample = nullptr;
+};
+
+// A copied tree node. Its pointers are used only while the document it
+// came from is still open (same serial) and the element still belongs to it;
+// otherwise the element is looked up again by its position and name.
+struct TCopyItem {
+  TTreeData Data;
+  std::string Name;  // the source document's file name
+  uint64_t DocSerial = 0;
+  int InstIndex = -1;    // instrument, split and layer items
+  int SampleIndex = -1;  // sample items
+  int Bank = -1, Preset = -1;  // preset and layer items
+  std::string ElementName;
 };
 
 class TCorvatForm : public QMainWindow {
@@ -44,7 +73,8 @@ class TCorvatForm : public QMainWindow {
 
   // --- documents ---
   // Opens `path` into tab `tab` (the active tab when -1); false when refused.
-  bool OpenSoundFont(const std::string& path, int tab = -1);
+  // `forceNew`: open even when the file is open in another tab.
+  bool OpenSoundFont(const std::string& path, int tab = -1, bool forceNew = false);
   // Frees the document of `tab` (no questions asked here).
   void CloseTab(int tab);
   // "Save SoundFont?" for a changed document; false when the user cancelled
@@ -79,6 +109,74 @@ class TCorvatForm : public QMainWindow {
   bool DropSplit(RInstData* id, int from, int to);
 
   void Sf2HasChanged();
+
+  // --- editing commands ---
+  void NewPresetCommand();
+  void NewLayersCommand();
+  void NewInstrumentCommand();
+  // `direct`: called by New Instrument for its new instrument, without the
+  // dialog being shown again.
+  void NewSplitsCommand(bool direct = false);
+  void AddSamplesCommand();
+  void ChangeInstrumentCommand();
+  void CopyCommand();
+  void PasteCommand();
+  void DeleteCommand();
+  void CopySamplesCommand();
+  void UndoCommand();
+  bool AddUndo(TUndoActions kind);
+  void DeleteUndo();
+  void SetUndoHint();
+  QString UndoHint() const;
+  int CopySamplesFrom(TSf2Riff* source, RSampleData* one, RInstData* target);
+  void AddLayersFromDialog(RPresetData* pd, bool rebuildEach);
+  const std::vector<TCopyItem>& CopyList() const { return copyList_; }
+
+  // --- file commands ---
+  void NewCommand();
+  void SaveWorkspaceCommand();
+  void OpenWorkspaceCommand();
+  // The start-up load: the workspace ("Load config", or when the user
+  // agrees), else the last SoundFont; `withFiles`: the command line names
+  // files, which are opened instead. Shows the about-themes notice once.
+  void LoadWorkspaceAtStart(bool withFiles = false);
+  void ShowAboutThemes();
+  bool SnapshotCommand();
+  // The snapshots of `sf2` (the active document's when empty); with a
+  // dialog, the one the user chose to read (else empty).
+  std::string ListSnapshots(const std::string& sf2, bool opening, bool showDialog);
+  bool OpenSnapshotFile(const std::string& path);
+  void StopPlayback();
+
+  // Shows a modal dialog; tests replace it to fill in and answer dialogs.
+  std::function<int(QDialog&)> ExecDialog;
+  // The WAV files to add; tests replace the file dialog.
+  std::function<QStringList()> ChooseAudioFiles;
+  // The snapshot comment (false: cancelled); tests replace the input box.
+  std::function<bool(std::string&)> AskSnapshotComment;
+  // A snapshot name the user picks when the document has no file yet.
+  std::function<bool(std::string&)> ChooseSnapshotTarget;
+  // The engine, started on demand for the current preset (layers keyboard)
+  // or instrument (splits keyboard); null when it cannot start.
+  TRender* EnsureEngine(bool forPreset);
+  TRender* Engine() const { return engine_.get(); }
+  TKeyboardForm* LayersKeyboard() const { return layersKeyboard_; }
+  TKeyboardForm* SplitsKeyboard() const { return splitsKeyboard_; }
+  TKeyRangeView* PresetKeyRanges() const { return presetKeyRanges_; }
+  TKeyRangeView* SplitsKeyRanges() const { return splitsKeyRanges_; }
+  // Focuses the keyboard of the visible Preset or Instrument page and starts
+  // the synthesizer (F4).
+  void FocusKeyboard();
+  // "Setup" (only the "IO Ports" page for the Input button).
+  void SetupCommand(bool ioPortsOnly = false);
+  void ReverbCommand();
+  // The Input button pressed (starts the engine for the MIDI input) or released.
+  void InputCommand(bool pressed);
+  // Tests choose the output the engine opens.
+  std::function<void(TEngineConfig&)> AdjustEngineConfig;
+  TNewSplitsForm* NewSplitsForm();
+  TNewPresetForm* NewPresetForm();
+  TFormSelectInstr* SelectInstrForm();
   QTreeView* Tree(int tab) const { return trees_[tab]; }
   TDocTreeModel* Model(int tab) const { return models_[tab]; }
   QTabWidget* Pages() const { return pages_; }
@@ -108,6 +206,7 @@ class TCorvatForm : public QMainWindow {
   void ShowStatistics();
   void SaveFileInfo();
   void EnableCommands(bool on);
+  void UpdateNodeCommands();
   void UpdateDocumentList();
   void ValidateSelection();
   void OnOpen();
@@ -115,8 +214,73 @@ class TCorvatForm : public QMainWindow {
   void OnHelpFile();
   void SetTreeShortcutsActive(bool treeHasFocus);
   void ApplyTheme(const QString& name);
+  int Exec(QDialog& dlg);
+  bool ChooseSaveTargetDialog(std::string& name);
+  TDocSources Sources() const;
+  // Rebuilds the active tree keeping the current node where it still exists.
+  void RebuildTree(int tab = -1);
+  void EnablePaste();
+  bool KeyboardHoldsPCKey(QChar letter) const;
+  void BuildSnapshotMenu();
+  RPresetData* FocusedPreset(bool allowLayer) const;
+  RInstData* FocusedInstrument(bool allowSplit) const;
+  // The document a copy item's elements live in (opened into `temp` when it
+  // is not open any more) with the item's pointers made right; false when
+  // the element cannot be found.
+  bool ResolveCopyItem(TCopyItem& item, std::unique_ptr<TSf2Riff>& temp, TSf2Riff*& source);
+
+  class TKeyboardHost : public IKeyboardHost {
+   public:
+    TKeyboardHost(TCorvatForm* w, bool layers) : w_(w), layers_(layers) {}
+    bool HasSource(TKeyboardForm& kb) override;
+    TRender* StartSynth(TKeyboardForm& kb) override;
+    void ShowStatus(TKeyboardForm& kb, int panel, const QString& text) override;
+    bool MiddleCIsC3(TKeyboardForm& kb) override;
+    TKeyZones ZonesForLookup(TKeyboardForm& kb) override;
+    void ShowKeyInfo(TKeyboardForm& kb, const QString& text, int firstZone) override;
+
+   private:
+    TCorvatForm* w_;
+    bool layers_;
+  };
+  void ShowZoneViews();
+  // Drops loaded sample data nobody needs now (it is read again on demand).
+  void FreeSamples();
+  static uint64_t ChangeMark(const TSf2Riff* doc);
+  TEngineConfig EngineConfigFromSettings() const;
+  TSetupDevices SetupDevices();
+  void ConnectMidiInput();
+  void DisconnectMidiInput();
 
   std::array<std::unique_ptr<TSf2Riff>, 5> docs_;
+  TKeyboardHost layersHost_{this, true};
+  TKeyboardHost splitsHost_{this, false};
+  TKeyboardForm* layersKeyboard_ = nullptr;
+  TKeyboardForm* splitsKeyboard_ = nullptr;
+  TKeyRangeView* presetKeyRanges_ = nullptr;
+  TKeyRangeView* splitsKeyRanges_ = nullptr;
+  QLabel* layersKeyInfo_ = nullptr;
+  QLabel* splitsKeyInfo_ = nullptr;
+  std::array<uint64_t, 5> docSerial_{};
+  uint64_t nextSerial_ = 0;
+  std::array<bool, kTabs> saveAs_{};
+  std::array<bool, kTabs> snapshotSaved_{};
+  std::array<uint64_t, kTabs> snapshotMark_{};
+  std::vector<TCopyItem> copyList_;
+  bool cutYesToAll_ = false;
+  bool newInsts_ = false, newSamples_ = false;
+  bool newConfig_ = false;
+  bool readConfig_ = false;  // the workspace was loaded at start
+  bool startLoadDone_ = false;
+  TNewSplitsForm* newSplits_ = nullptr;
+  TNewPresetForm* newPreset_ = nullptr;
+  TFormSelectInstr* selectInstr_ = nullptr;
+  QMenu* snapshotMenu_ = nullptr;
+  std::vector<std::string> snapshotList_;
+  class TReverbForm* reverbForm_ = nullptr;
+  std::optional<TReverbParams> reverbParams_;
+  // Last member: goes first, before anything it reads.
+  std::unique_ptr<TRender> engine_;
   std::array<QTreeView*, kTabs> trees_{};
   std::array<TDocTreeModel*, kTabs> models_{};
   std::array<std::vector<QPersistentModelIndex>, kTabs> history_;
@@ -135,6 +299,8 @@ class TCorvatForm : public QMainWindow {
   QTableWidget* statsGrid_ = nullptr;
   QPushButton* saveInfo_ = nullptr;
   QLabel* presetLabel_ = nullptr;
+  QLabel* presetVolume_ = nullptr;
+  QScrollBar* presetScroll_ = nullptr;
   QLabel* instLabel_ = nullptr;
   QListWidget* usedBy_ = nullptr;
   QLabel* sampleLabel_ = nullptr;

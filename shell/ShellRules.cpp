@@ -1,5 +1,6 @@
 #include "ShellRules.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -159,6 +160,98 @@ bool ParseWindowCoords(const std::string& text, int screenWidth, int screenHeigh
   r.Width = r.Left + v[2] > screenWidth ? screenWidth - r.Left : v[2];
   r.Height = r.Top + v[3] > screenHeight ? screenHeight - r.Top : v[3];
   return true;
+}
+
+
+// ---------------------------------------------------------------- undo hint
+
+std::string UndoActionText(int kind) {
+  static const char* const texts[] = {"new preset",  "paste preset",  "new preset",      "paste instrument",
+                                      "new instrument", "new sample", "delete preset",   "delete instrument",
+                                      "delete sample", "purge unused", "edit info",      "edit preset",
+                                      "edit instrument", "edit samples", "edit sample",  "edit split",
+                                      "edit layer"};
+  return kind >= 0 && kind < static_cast<int>(std::size(texts)) ? texts[kind] : "";
+}
+
+std::string UndoHintText(const std::vector<int>& kindsOldestFirst) {
+  if (kindsOldestFirst.empty()) return {};
+  std::string s = "Undo actions:";
+  const int n = static_cast<int>(kindsOldestFirst.size());
+  const int shown = std::min(n, 6);
+  for (int i = 0; i < shown; ++i) s += "\n" + UndoActionText(kindsOldestFirst[n - 1 - i]);
+  if (n > shown) s += "\n  and " + std::to_string(n - shown) + " more...";
+  return s;
+}
+
+// ---------------------------------------------------------------- file names and snapshots
+
+namespace {
+bool BadFileNameChar(unsigned char c) {
+  return c < 32 || c == '\\' || c == '/' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' || c == '>' ||
+         c == '|';
+}
+}  // namespace
+
+bool IsValidFileName(const std::string& name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  return std::none_of(name.begin(), name.end(), [](char c) { return BadFileNameChar(static_cast<unsigned char>(c)); });
+}
+
+std::string CleanFileNameText(const std::string& text) {
+  std::string s = text;
+  for (char& c : s)
+    if (BadFileNameChar(static_cast<unsigned char>(c))) c = '_';
+  return s;
+}
+
+std::string SnapshotEnding(const std::string& comment) {
+  return comment.empty() ? ".snap" : " (" + CleanFileNameText(comment) + ").snap";
+}
+
+std::string SnapshotStamp(const std::tm& t) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "[%d-%.2d-%.2d_%.2d;%.2d;%.2d]", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
+                t.tm_min, t.tm_sec);
+  return buf;
+}
+
+std::string UniqueSnapshotName(const std::string& base, std::time_t when, const std::string& ending,
+                               const std::function<bool(const std::string&)>& exists) {
+  for (;; ++when) {
+    std::tm t{};
+    localtime_r(&when, &t);
+    std::string name = base + SnapshotStamp(t) + ending;
+    if (!exists || !exists(name)) return name;
+  }
+}
+
+std::vector<std::string> ListSnapshotFiles(const std::string& sf2Path, bool newerOnly) {
+  namespace fs = std::filesystem;
+  std::vector<std::string> out;
+  std::error_code ec;
+  const fs::path p(sf2Path);
+  const std::string prefix = p.stem().string() + "[";
+  fs::file_time_type age{};
+  if (newerOnly) {
+    age = fs::last_write_time(p, ec);
+    if (ec) return out;
+  }
+  fs::path dir = p.parent_path();
+  if (dir.empty()) dir = ".";
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::path f = it->path();
+    const std::string name = f.filename().string();
+    if (f.extension() != ".snap" || name.compare(0, prefix.size(), prefix) != 0) continue;
+    if (!it->is_regular_file(ec)) continue;
+    if (newerOnly) {
+      const auto t = fs::last_write_time(f, ec);
+      if (ec || t <= age) continue;
+    }
+    out.push_back(f.string());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
 }
 
 }  // namespace zanit

@@ -2,6 +2,8 @@
 // What the main window shows, as plain functions of the document: node
 // texts, use tests, statistics, the document list, the caption, the File
 // Info rows. Windows call these; tests call them without a window.
+#include <ctime>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -70,5 +72,32 @@ struct TWindowRect {
 // Parses "top,left,width,height" and fits it to the screen; false when the
 // text does not hold four numbers.
 bool ParseWindowCoords(const std::string& text, int screenWidth, int screenHeight, TWindowRect& r);
+
+// --- undo hint ---
+// The line the undo hint shows for an undo kind ("new preset", ...).
+std::string UndoActionText(int kind);
+// "Undo actions:" and one line per state, newest first (at most six), then
+// "  and %d more..." when more exist; empty without states.
+std::string UndoHintText(const std::vector<int>& kindsOldestFirst);
+
+// --- file names and snapshots ---
+// A name that can stand as a file name: not empty, none of \ / : * ? " < > |
+// and no control characters.
+bool IsValidFileName(const std::string& name);
+// `text` with every character that cannot stand in a file name replaced by "_".
+std::string CleanFileNameText(const std::string& text);
+// " (comment).snap" or ".snap"; the comment is cleaned first.
+std::string SnapshotEnding(const std::string& comment);
+// "[%d-%.2d-%.2d_%.2d;%.2d;%.2d]" of a local time.
+std::string SnapshotStamp(const std::tm& t);
+// base + stamp of `when` + ending; while `exists` reports the name taken,
+// the stamp moves on by a second, so no snapshot is ever overwritten and no
+// one waits.
+std::string UniqueSnapshotName(const std::string& base, std::time_t when, const std::string& ending,
+                               const std::function<bool(const std::string&)>& exists);
+// The snapshots of a SoundFont: "*.snap" files of its folder whose names
+// begin with its name (no extension) and "[", sorted by name; with
+// `newerOnly` only those written after the SoundFont.
+std::vector<std::string> ListSnapshotFiles(const std::string& sf2Path, bool newerOnly);
 
 }  // namespace zanit

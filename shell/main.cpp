@@ -80,16 +80,15 @@ int main(int argc, char** argv) {
     });
   });
 
-  // Open what was asked for, else the last SoundFont, once the window shows.
+  // Open what was asked for, else the saved workspace or the last
+  // SoundFont, once the window shows.
   QMetaObject::invokeMethod(&form, [&form, args] {
-    bool any = false;
-    for (const QString& a : args) any = any || !a.startsWith('/');
-    if (any) {
-      form.HandleArguments(args);
-      return;
+    bool files = false;
+    for (const QString& a : args) {
+      int b = 0, p = 0;
+      files = files || !ParsePresetArgument(a.toStdString(), b, p);
     }
-    const std::string last = ConfigStore().ReadString("Files", "Last Zanit SoundFont", "");
-    if (!last.empty() && QFileInfo::exists(QString::fromStdString(last))) form.OpenSoundFont(last);
+    form.LoadWorkspaceAtStart(files);
     form.HandleArguments(args);
   }, Qt::QueuedConnection);
   const int rc = app.exec();

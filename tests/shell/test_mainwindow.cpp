@@ -105,7 +105,8 @@ TEST_F(MainWindowTest, TabsTreesAndSelection) {
 
   // Tabs remember their own selection.
   w.SelectTab(1);
-  EXPECT_EQ(w.Selection().CurrentPreset, nullptr);
+  ASSERT_NE(w.Selection().CurrentPreset, nullptr);  // opening went to 0:0
+  EXPECT_EQ(w.Selection().CurrentPreset->Sf2, w.GetCurrSf2());
   w.SelectTab(0);
   EXPECT_EQ(w.Selection().CurrentPreset->Preset, 25);
 }

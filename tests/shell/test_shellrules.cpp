@@ -1,9 +1,14 @@
 // What the main window shows, computed from documents without a window.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <set>
+
 #include "ScriptedUserIO.h"
 #include "Sf2Builder.h"
 #include "ShellRules.h"
+#include "Sf2Undo.h"
 
 namespace zanit {
 namespace {
@@ -108,6 +113,65 @@ TEST(ShellRules, NodeSortingIgnoresCase) {
   EXPECT_LT(CompareNodeTexts("apple", "Banana"), 0);
   EXPECT_EQ(CompareNodeTexts("Piano", "piano"), 0);
   EXPECT_GT(CompareNodeTexts("000:001 = A", "000:000 = Z"), 0);
+}
+
+
+TEST(ShellRules, SnapshotNamesAreUniqueWithoutWaiting) {
+  std::tm t{};
+  t.tm_year = 116;
+  t.tm_mon = 10;
+  t.tm_mday = 17;
+  t.tm_hour = 14;
+  t.tm_min = 1;
+  t.tm_sec = 27;
+  EXPECT_EQ(SnapshotStamp(t), "[2016-11-17_14;01;27]");
+  EXPECT_EQ(SnapshotEnding(""), ".snap");
+  EXPECT_EQ(SnapshotEnding("before edit"), " (before edit).snap");
+  // Characters that cannot stand in a file name (and path separators) are replaced.
+  EXPECT_EQ(SnapshotEnding("a/b\\c:d*e?f\"g<h>i|j"), " (a_b_c_d_e_f_g_h_i_j).snap");
+  EXPECT_EQ(CleanFileNameText("../x"), ".._x");
+  // Taken names move the stamp on by a second each: never overwritten.
+  std::tm lt{};
+  const std::time_t now = 1479391287;
+  localtime_r(&now, &lt);
+  const std::string first = "/d/Piano" + SnapshotStamp(lt) + ".snap";
+  std::set<std::string> taken{first};
+  const std::string n = UniqueSnapshotName("/d/Piano", now, ".snap", [&](const std::string& s) { return taken.count(s) > 0; });
+  const std::time_t next = now + 1;
+  localtime_r(&next, &lt);
+  EXPECT_EQ(n, "/d/Piano" + SnapshotStamp(lt) + ".snap");
+  for (const char* bad : {"", "a/b", "a\\b", "a:b", "a*b", "a?b", "a\"b", "a<b", "a>b", "a|b", "..", "a\tb"})
+    EXPECT_FALSE(IsValidFileName(bad)) << bad;
+  EXPECT_TRUE(IsValidFileName("My Bank (2)"));
+}
+
+TEST(ShellRules, SnapshotListOfASoundFont) {
+  TTempDir dir;
+  const auto bank = dir / "Piano.sf2";
+  WriteBytes(bank.string(), {1});
+  for (const char* f : {"Piano[2016-11-17_14;01;27].snap", "Piano[2020-01-01_00;00;00] (x).snap", "Piano.snap",
+                        "PianoX[2016-11-17_14;01;27].snap", "Piano[2016-11-17_14;01;27].swav"})
+    WriteBytes((dir / f).string(), {1});
+  const auto all = ListSnapshotFiles(bank.string(), false);
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(std::filesystem::path(all[0]).filename(), "Piano[2016-11-17_14;01;27].snap");
+  // Opening offers only snapshots written after the SoundFont.
+  std::filesystem::last_write_time(all[0], std::filesystem::last_write_time(bank) - std::chrono::hours(1));
+  std::filesystem::last_write_time(all[1], std::filesystem::last_write_time(bank) + std::chrono::hours(1));
+  const auto newer = ListSnapshotFiles(bank.string(), true);
+  ASSERT_EQ(newer.size(), 1u);
+  EXPECT_EQ(newer[0], all[1]);
+}
+
+TEST(ShellRules, UndoHint) {
+  EXPECT_EQ(UndoHintText({}), "");
+  EXPECT_EQ(UndoHintText({UndoNewSamples, UndoEditInfo}), "Undo actions:\nedit info\nnew sample");
+  std::vector<int> eight(8, UndoDelPreset);
+  eight[0] = UndoAll;
+  EXPECT_EQ(UndoHintText(eight), "Undo actions:\ndelete preset\ndelete preset\ndelete preset\ndelete preset\n"
+                                 "delete preset\ndelete preset\n  and 2 more...");
+  EXPECT_EQ(UndoActionText(UndoEditLayer), "edit layer");
+  EXPECT_EQ(UndoActionText(99), "");
 }
 
 }  // namespace

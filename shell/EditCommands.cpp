@@ -1,0 +1,986 @@
+// The commands that change a document's structure: new presets, layers,
+// instruments and splits, adding samples, copy and paste, delete and undo.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTreeView>
+#include <filesystem>
+#include <stdexcept>
+
+#include "ConfigStore.h"
+#include "MainWindow.h"
+#include "NewZoneDialogs.h"
+#include "Sf2Edit.h"
+#include "Sf2Generators.h"
+#include "Sf2Zones.h"
+#include "WavImport.h"
+
+namespace zanit {
+
+namespace {
+QString Q(const std::string& cp1252) { return QString::fromStdString(Cp1252ToUtf8(cp1252)); }
+std::string S(const QString& s) { return Utf8ToCp1252(s.toStdString()); }
+
+bool IsPair(const RSampleData* sd) {
+  return sd && (sd->SampleType == stLeft || sd->SampleType == stRight) && sd->SampleLink && sd->SampleLink != sd;
+}
+
+void LinkSamples(RSampleData* a, RSampleData* b) {
+  if (!a || !b || a == b) return;
+  a->SampleLink = b;
+  b->SampleLink = a;
+  a->Changed = b->Changed = true;
+}
+
+bool AnyDoc(const std::array<std::unique_ptr<TSf2Riff>, 5>& docs, int tabs, bool (*pred)(const TSf2Riff&)) {
+  for (int t = 0; t < tabs; ++t)
+    if (docs[t] && pred(*docs[t])) return true;
+  return false;
+}
+bool HasInsts(const TSf2Riff& d) { return !d.AllInsts.empty(); }
+bool HasSamples(const TSf2Riff& d) { return !d.AllSamples.empty(); }
+
+// Selects the first source entry whose document satisfies `pred`.
+template <class Dlg>
+void SelectSourceWith(Dlg* dlg, bool (*pred)(const TSf2Riff&)) {
+  for (int i = 0; i < dlg->cbFiles->count(); ++i) {
+    dlg->cbFiles->setCurrentIndex(i);
+    if (dlg->SourceDocument() && pred(*dlg->SourceDocument())) return;
+  }
+  if (dlg->cbFiles->count()) dlg->cbFiles->setCurrentIndex(0);
+}
+}  // namespace
+
+// ---------------------------------------------------------------- shared parts
+
+int TCorvatForm::Exec(QDialog& dlg) { return ExecDialog ? ExecDialog(dlg) : dlg.exec(); }
+
+TDocSources TCorvatForm::Sources() const {
+  TDocSources s;
+  s.Current = docs_[activeTab_].get();
+  s.Browsing = browsing_;
+  for (int t = 0; t < kTabs; ++t)
+    if (t != activeTab_ && docs_[t]) s.Others.push_back(docs_[t].get());
+  return s;
+}
+
+TNewSplitsForm* TCorvatForm::NewSplitsForm() {
+  if (!newSplits_) newSplits_ = new TNewSplitsForm(this);
+  return newSplits_;
+}
+TNewPresetForm* TCorvatForm::NewPresetForm() {
+  if (!newPreset_) newPreset_ = new TNewPresetForm(this);
+  return newPreset_;
+}
+TFormSelectInstr* TCorvatForm::SelectInstrForm() {
+  if (!selectInstr_) selectInstr_ = new TFormSelectInstr(this);
+  return selectInstr_;
+}
+
+RPresetData* TCorvatForm::FocusedPreset(bool allowLayer) const {
+  const TTreeData* d = models_[activeTab_]->NodeData(trees_[activeTab_]->currentIndex());
+  if (!d || !d->Prst) return nullptr;
+  if (d->iType == TNodeType::nPreset || (allowLayer && d->iType == TNodeType::nLayer)) return d->Prst;
+  return nullptr;
+}
+
+RInstData* TCorvatForm::FocusedInstrument(bool allowSplit) const {
+  const TTreeData* d = models_[activeTab_]->NodeData(trees_[activeTab_]->currentIndex());
+  if (!d || !d->Inst) return nullptr;
+  if (d->iType == TNodeType::nInstrument || (allowSplit && d->iType == TNodeType::nSplit)) return d->Inst;
+  return nullptr;
+}
+
+bool TCorvatForm::AddUndo(TUndoActions kind) {
+  TSf2Riff* doc = docs_[activeTab_].get();
+  if (!doc || browsing_) return false;
+  const bool ok = AddUndoState(doc, kind, {sel_.CurrentPreset, sel_.CurrentInstrument, sel_.CurrentSample});
+  SetUndoHint();
+  return ok;
+}
+
+void TCorvatForm::DeleteUndo() {
+  if (TSf2Riff* doc = docs_[activeTab_].get()) DeleteLastUndoState(doc);
+  SetUndoHint();
+}
+
+QString TCorvatForm::UndoHint() const {
+  TSf2Riff* doc = docs_[activeTab_].get();
+  if (!doc) return {};
+  std::vector<int> kinds;
+  for (auto& u : doc->UndoStates) kinds.push_back(u->UndoAction);
+  return QString::fromStdString(UndoHintText(kinds));
+}
+
+void TCorvatForm::SetUndoHint() {
+  QAction* undo = Action("actUndo");
+  TSf2Riff* doc = docs_[activeTab_].get();
+  const bool any = doc && !browsing_ && !doc->UndoStates.empty() && doc->FChanged;
+  undo->setEnabled(any);
+  const QString hint = any ? UndoHint() : QString();
+  undo->setToolTip(hint.isEmpty() ? "&Undo" : hint);
+}
+
+void TCorvatForm::EnablePaste() {
+  const bool on = !copyList_.empty() && docs_[activeTab_] && !browsing_;
+  for (auto n : {"actPaste", "actPasteButton", "tmPaste"})
+    if (QAction* a = findChild<QAction*>(n)) a->setEnabled(on);
+}
+
+// ---------------------------------------------------------------- new preset and layers
+
+void TCorvatForm::AddLayersFromDialog(RPresetData* pd, bool rebuildEach) {
+  TSf2Riff* doc = docs_[activeTab_].get();
+  TNewPresetForm* dlg = NewPresetForm();
+  TSf2Riff* src = dlg->SourceDocument();
+  if (!doc || !pd || !src) return;
+  const bool self = src == doc;
+  for (RInstData* id : dlg->CheckedInstruments()) {
+    RInstData* use = id;
+    if (!self) {
+      bool found = false;
+      use = PasteInstrument(doc, id, false, found);
+    }
+    if (use) AddLayer(pd, use);
+    if (rebuildEach) RebuildTree();
+  }
+  if (!self) RebuildTree();
+}
+
+void TCorvatForm::NewPresetCommand() {
+  TSf2Riff* doc = docs_[activeTab_].get();
+  if (browsing_ || !doc || KeyboardHoldsPCKey('T')) return;
+  StopPlayback();
+  if (!AnyDoc(docs_, kTabs, HasInsts)) {
+    UserIO().Error("You need to create at leat one Instrument at first!");
+    return;
+  }
+  if (doc->AllInsts.empty())
+    UserIO().Information("There are no instruments in this SoundFont, but you can\ncopy instruments from other open SoundFonts.");
+  TNewPresetForm* dlg = NewPresetForm();
+  for (;;) {
+    uint8_t bank = 0, preset = 0;
+    if (!FindFreePresetNumber(doc, bank, preset)) {
+      UserIO().Error("No empty slot found!");
+      return;
+    }
+    dlg->setWindowTitle("New Preset");
+    dlg->SetFieldsEditable(true);
+    dlg->FillList(Sources());
+    SelectSourceWith(dlg, HasInsts);
+    dlg->spedBank->setValue(bank);
+    dlg->spedIndex->setValue(preset);
+    dlg->edName->setText("?");
+    if (Exec(*dlg) != QDialog::Accepted) return;
+    if (doc->PresetExists(dlg->spedBank->value(), dlg->spedIndex->value())) {
+      UserIO().Error("Bank:Preset combination already exists. Select another one.");
+      continue;
+    }
+    break;
+  }
+  if (!AddUndo(UndoNewPreset)) return;
+  RPresetData* pd = nullptr;
+  try {
+    pd = CreateNewPreset(doc, S(dlg->edName->text()), dlg->spedBank->value(), dlg->spedIndex->value());
+  } catch (const std::exception&) {
+    pd = nullptr;
+  }
+  if (!pd) {
+    DeleteUndo();
+    return;
+  }
+  AddLayersFromDialog(pd, false);
+  doc->FChanged = true;
+  RebuildTree();
+  GotoPreset(pd->Bank, pd->Preset);
+  Sf2HasChanged();
+}
+
+void TCorvatForm::NewLayersCommand() {
+  TSf2Riff* doc = docs_[activeTab_].get();
+  if (browsing_ || !doc || KeyboardHoldsPCKey('L')) return;
+  RPresetData* pd = FocusedPreset(true);
+  if (!pd || !doc->PresetDataExists(pd)) return;
+  StopPlayback();
+  TNewPresetForm* dlg = NewPresetForm();
+  dlg->setWindowTitle("Add layers");
+  dlg->SetFieldsEditable(false);
+  dlg->FillList(Sources());
+  dlg->spedBank->setValue(pd->Bank);
+  dlg->spedIndex->setValue(pd->Preset);
+  dlg->edName->setText(Q(pd->PresetName));
+  const int r = Exec(*dlg);
+  sel_.CurrentPreset = pd;
+  if (r != QDialog::Accepted || !AddUndo(UndoEditPreset)) {
+    dlg->SetFieldsEditable(true);
+    return;
+  }
+  try {
+    AddLayersFromDialog(pd, true);
+  } catch (const std::exception&) {
+    UserIO().Error("Invalid parameters - try again (or something else)");
+  }
+  dlg->SetFieldsEditable(true);
+  doc->FChanged = true;
+  pd->PChanged = true;
+  RebuildTree();
+  GotoPreset(pd->Bank, pd->Preset);
+  Sf2HasChanged();
+}
+
+// ---------------------------------------------------------------- new instrument and splits
+
+void TCorvatForm::NewInstrumentCommand() {
+  TSf2Riff* doc = docs_[activeTab_].get();
+  if (browsing_ || !doc || KeyboardHoldsPCKey('W')) return;
+  if (newSplits_ && newSplits_->isVisible()) return;
+  StopPlayback();
+  if (!AnyDoc(docs_, kTabs, HasSamples)) {
+    UserIO().Error("You need to add at leat one Audio Sample at first!");
+    return;
+  }
+  if (doc->AllSamples.empty())
+    UserIO().Information("There are no samples in this SoundFont, but you can\ncopy samples from other open SoundFonts.");
+  TNewSplitsForm* dlg = NewSplitsForm();
+  dlg->setWindowTitle("New Instrument");
+  dlg->lblName->setText("Name");
+  dlg->lblName->setVisible(true);
+  dlg->edName->setVisible(true);
+  dlg->edName->setReadOnly(false);
+  dlg->edName->setText("NewInstr");
+  dlg->FillList(0, Sources());
+  SelectSourceWith(dlg, HasSamples);
+  if (Exec(*dlg) != QDialog::Accepted) return;
+  if (!AddUndo(UndoNewInstr)) return;
+  RInstData* id = CreateNewInstrument(doc, S(dlg->Name().left(255)), false);
+  if (!id) {
+    DeleteUndo();
+    return;
+  }
+  sel_.CurrentInstrument = id;
+  newInsts_ = true;
+  NewSplitsCommand(true);
+}
+
+void TCorvatForm::NewSplitsCommand(bool direct) {
+  TSf2Riff* doc = docs_[activeTab_].get();
+  if (browsing_ || !doc) return;
+  TNewSplitsForm* dlg = NewSplitsForm();
+  RInstData* id = nullptr;
+  if (direct) {
+    id = sel_.CurrentInstrument;
+    if (!id) {
+      Action("actNewSplit")->setEnabled(false);
+      UserIO().Information("No instrument selected");
+      return;
+    }
+  } else {
+    if (KeyboardHoldsPCKey('P')) return;
+    id = FocusedInstrument(true);
+    if (!id || doc->IndexOfInst(id) < 0) return;
+    StopPlayback();
+    dlg->setWindowTitle("New Splits");
+    dlg->lblName->setText("Name");
+    dlg->lblName->setVisible(true);
+    dlg->edName->setVisible(true);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.3d: ", doc->IndexOfInst(id));
+    dlg->edName->setText(QString(buf) + Q(id->IName));
+    dlg->edName->setReadOnly(true);
+    dlg->FillList(0, Sources());
+    const int r = Exec(*dlg);
+    dlg->edName->setReadOnly(false);
+    sel_.CurrentInstrument = id;
+    if (r != QDialog::Accepted || !AddUndo(UndoEditInstr)) return;
+  }
+  TSf2Riff* src = dlg->SourceDocument();
+  if (!src) {
+    UserIO().Error("No source file!");
+    RebuildTree();
+    Sf2HasChanged();
+    return;
+  }
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  int keep = 0;
+  if (dlg->SamplesOrSplits() == 1) {
+    if (src == doc) {
+      for (RSampleData* sd : dlg->CheckedSamples())
+        if (doc->IndexOfSample(sd) >= 0) keep = CreateNewSplit(id, sd);
+    } else {
+      CopySamplesFrom(src, nullptr, id);
+    }
+  } else {
+    RInstData* srcInst = dlg->SourceInstrument();
+    auto entries = dlg->SplitEntries();
+    if (!srcInst || src->IndexOfInst(srcInst) < 0 || entries.empty() ||
+        static_cast<int>(entries.size()) != srcInst->numSplits()) {
+      QApplication::restoreOverrideCursor();
+      UserIO().Error("There's something wrong with the list of splits to copy.\nCan't do the job. Please try again later.");
+      RebuildTree();
+      Sf2HasChanged();
+      return;
+    }
+    for (size_t i = 0; i < entries.size(); ++i) {
+      if (!entries[i].second) continue;
+      RSampleData* pasted = PasteSplit(srcInst, id, static_cast<int>(i));
+      if (i == 0) continue;
+      if (!pasted) {
+        UserIO().Error("Could not find sample to paste!");
+        continue;
+      }
+      RSampleData* orig = srcInst->SplitIGENs[i].Sample;
+      if (!IsPair(orig)) continue;
+      bool found = false;
+      for (size_t j = i + 1; j < entries.size(); ++j)
+        if (srcInst->SplitIGENs[j].Sample == orig->SampleLink) {
+          found = true;
+          RSampleData* partner = PasteSplit(srcInst, id, static_cast<int>(j));
+          entries[j].second = false;
+          dlg->UncheckSplit(static_cast<int>(j));
+          if (!partner) UserIO().Error("SH*T! Could not find linked sample to paste!");
+          else LinkSamples(pasted, partner);
+          break;
+        }
+      (void)found;
+    }
+    keep = 0;
+  }
+  QApplication::restoreOverrideCursor();
+  doc->FChanged = true;
+  id->IChanged = true;
+  RebuildTree();
+  GotoInstrument(id, true);
+  GotoInstruSplit(keep);
+  // Spreading the new splits over the keyboard belongs to the key region
+  // arrangement, which this program does not have yet.
+  trees_[activeTab_]->setFocus();
+  Sf2HasChanged();
+}
+
+int TCorvatForm::CopySamplesFrom(TSf2Riff* source, RSampleData* one, RInstData* target) {
+  TSf2Riff* doc = docs_[activeTab_].get();
+  if (!doc || !source) return 0;
+  std::vector<RSampleData*> work;
+  if (one) work.push_back(one);
+  else work = NewSplitsForm()->CheckedSamples();
+  int added = 0;
+  const int total = static_cast<int>(work.size());
+  const bool progress = total > 20;
+  if (progress) UserIO().ProgressStart("Copying samples", "Copying samples", total);
+  for (size_t i = 0; i < work.size(); ++i) {
+    RSampleData* sd = work[i];
+    if (!sd) continue;
+    if (progress && UserIO().ProgressStep(static_cast<int>(i), "")) break;
+    RSampleData* copy = nullptr;
+    if (!CopySampleToDocument(doc, source, sd, false, copy) || !copy) continue;
+    if (target) CreateNewSplit(target, copy);
+    ++added;
+    if (IsPair(sd)) {
+      RSampleData* partner = sd->SampleLink;
+      for (size_t j = i + 1; j < work.size(); ++j)
+        if (work[j] == partner) work[j] = nullptr;
+      RSampleData* pcopy = nullptr;
+      if (CopySampleToDocument(doc, source, partner, false, pcopy) && pcopy) {
+        ++added;
+        LinkSamples(copy, pcopy);
+        if (target) CreateNewSplit(target, pcopy);
+      } else if (pcopy) {
+        LinkSamples(copy, pcopy);
+      }
+    }
+  }
+  if (progress) UserIO().ProgressEnd();
+  return added;
+}
+
+// ---------------------------------------------------------------- add samples
+
+void TCorvatForm::AddSamplesCommand() {
+  TSf2Riff* doc = docs_[activeTab_].get();
+  if (browsing_ || !doc || KeyboardHoldsPCKey('A')) return;
+  StopPlayback();
+  ConfigStore cs;
+  QStringList files;
+  if (ChooseAudioFiles) {
+    files = ChooseAudioFiles();
+  } else {
+    QFileDialog dlg(this, "Open audio file", QString::fromStdString(cs.ReadString("Files", "Last Zanit source path", "")),
+                    "Audio file (*.wav *.WAV)");
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    dlg.setFileMode(QFileDialog::ExistingFiles);
+    if (Exec(dlg) == QDialog::Accepted) files = dlg.selectedFiles();
+  }
+  if (files.isEmpty() || !AddUndo(UndoNewSamples)) return;
+  cs.WriteString("Files", "Last Zanit source path", QFileInfo(files.first()).absolutePath().toStdString());
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const bool progress = files.size() > 5;
+  if (progress) UserIO().ProgressStart("Add Samples", "Importing audio files", static_cast<int>(files.size()));
+  int added = 0;
+  RSampleData* first = nullptr;
+  for (int f = 0; f < files.size(); ++f) {
+    if (progress && UserIO().ProgressStep(f, S(QFileInfo(files[f]).fileName()))) break;
+    int ix = -1;
+    const int n = ImportWaveFile(*doc, files[f].toStdString(), ix);
+    if (n <= 0 || ix < 0 || ix >= static_cast<int>(doc->AllSamples.size())) continue;
+    added += n;
+    RSampleData* last = doc->AllSamples[ix].get();
+    RSampleData* firstOfFile = n == 2 && last->SampleLink ? last->SampleLink : last;
+    if (n == 2 && last->SampleType == stLeft && last->SampleLink) firstOfFile = last;
+    if (!first) first = firstOfFile;
+  }
+  if (progress) UserIO().ProgressEnd();
+  QApplication::restoreOverrideCursor();
+  if (added == 0) {
+    // Nothing came in: no undo state for it.
+    DeleteUndo();
+    return;
+  }
+  doc->FChanged = true;
+  newSamples_ = true;
+  RebuildTree();
+  if (first) GotoSample(first, true);
+  Action("actNewInstrument")->setEnabled(true);
+  Sf2HasChanged();
+}
+
+// ---------------------------------------------------------------- change instrument of a layer
+
+void TCorvatForm::ChangeInstrumentCommand() {
+  TSf2Riff* doc = docs_[activeTab_].get();
+  if (browsing_ || !doc) return;
+  const TTreeData* d = models_[activeTab_]->NodeData(trees_[activeTab_]->currentIndex());
+  TFormSelectInstr* dlg = SelectInstrForm();
+  dlg->Prepare(activeTab_, doc, sel_.CurrentPreset, d);
+  if (Exec(*dlg) != QDialog::Accepted || !dlg->btnOK->isEnabled()) return;
+  StopPlayback();
+  RPresetData* pd = sel_.CurrentPreset;
+  const int layer = d ? d->SLIndex : -1;
+  if (!AddUndo(UndoEditPreset)) return;
+  RInstData* id = dlg->Apply();
+  if (!id) {
+    DeleteUndo();
+    return;
+  }
+  sel_.CurrentInstrument = id;
+  RebuildTree();
+  GotoPreset(pd->Bank, pd->Preset);
+  GotoPresetLayer(layer);
+  Sf2HasChanged();
+}
+
+// ---------------------------------------------------------------- copy and paste
+
+void TCorvatForm::CopyCommand() {
+  TSf2Riff* doc = GetCurrSf2();
+  if (!doc) return;
+  const int slot = browsing_ ? kBrowseSlot : activeTab_;
+  QTreeView* tv = trees_[activeTab_];
+  TDocTreeModel* m = models_[activeTab_];
+  const QModelIndex focused = tv->currentIndex();
+  if (!focused.isValid()) return;
+  auto makeItem = [&](const TTreeData& d) {
+    TCopyItem it;
+    it.Data = d;
+    it.Name = doc->FileName;
+    it.DocSerial = docSerial_[slot];
+    switch (d.iType) {
+      case TNodeType::nSample:
+        it.SampleIndex = doc->IndexOfSample(d.SD);
+        it.ElementName = d.SD ? d.SD->SName : "";
+        break;
+      case TNodeType::nInstrument:
+      case TNodeType::nSplit:
+        it.InstIndex = doc->IndexOfInst(d.Inst);
+        it.ElementName = d.Inst ? d.Inst->IName : "";
+        break;
+      case TNodeType::nPreset:
+      case TNodeType::nLayer:
+        if (d.Prst) {
+          it.Bank = d.Prst->Bank;
+          it.Preset = d.Prst->Preset;
+          it.ElementName = d.Prst->PresetName;
+        }
+        if (d.Inst) it.InstIndex = doc->IndexOfInst(d.Inst);
+        break;
+      default:
+        break;
+    }
+    copyList_.push_back(std::move(it));
+  };
+  const QModelIndexList selected = tv->selectionModel()->selectedIndexes();
+  if (selected.size() <= 1) {
+    if (const TTreeData* d = m->NodeData(focused)) makeItem(*d);
+  } else {
+    for (TNodeType root : {TNodeType::nPresets, TNodeType::nInstruments, TNodeType::nSamples}) {
+      const QModelIndex r = m->RootIndex(root);
+      for (int row = 0; row < m->rowCount(r); ++row) {
+        const QModelIndex i = m->index(row, 0, r);
+        if (tv->selectionModel()->isSelected(i))
+          if (const TTreeData* d = m->NodeData(i)) makeItem(*d);
+      }
+    }
+  }
+  EnablePaste();
+}
+
+bool TCorvatForm::ResolveCopyItem(TCopyItem& item, std::unique_ptr<TSf2Riff>& temp, TSf2Riff*& source) {
+  source = nullptr;
+  // The very document the item was copied from, still open: its pointers hold
+  // as long as the elements are still in it.
+  for (int s = 0; s <= kBrowseSlot; ++s)
+    if (docs_[s] && docSerial_[s] == item.DocSerial) {
+      TSf2Riff* d = docs_[s].get();
+      TTreeData& t = item.Data;
+      const bool live = [&] {
+        switch (t.iType) {
+          case TNodeType::nSample: return d->IndexOfSample(t.SD) >= 0;
+          case TNodeType::nInstrument: return d->IndexOfInst(t.Inst) >= 0;
+          case TNodeType::nSplit: return d->IndexOfInst(t.Inst) >= 0 && t.SLIndex < t.Inst->numSplits();
+          case TNodeType::nPreset: return d->PresetDataExists(t.Prst);
+          case TNodeType::nLayer:
+            return d->PresetDataExists(t.Prst) && t.SLIndex < t.Prst->numLayers() &&
+                   (!t.Inst || d->IndexOfInst(t.Inst) >= 0);
+          default: return false;
+        }
+      }();
+      if (!live) return false;
+      source = d;
+      return true;
+    }
+  // Closed (or saved under a new name) since the copy: find the element again
+  // in the file by its position and name.
+  std::error_code ec;
+  if (item.Name.empty() || !std::filesystem::exists(item.Name, ec)) return false;
+  const std::string canon = std::filesystem::weakly_canonical(item.Name, ec).string();
+  for (int s = 0; s <= kBrowseSlot; ++s)
+    if (docs_[s] && std::filesystem::weakly_canonical(docs_[s]->FileName, ec).string() == canon) source = docs_[s].get();
+  if (!source) {
+    temp = std::make_unique<TSf2Riff>(item.Name, false);
+    if (temp->FileType == 255) {
+      temp.reset();
+      return false;
+    }
+    source = temp.get();
+  }
+  TTreeData& t = item.Data;
+  switch (t.iType) {
+    case TNodeType::nSample: {
+      if (item.SampleIndex < 0 || item.SampleIndex >= source->NumWavSamples()) return false;
+      t.SD = source->AllSamples[item.SampleIndex].get();
+      return t.SD->SName == item.ElementName;
+    }
+    case TNodeType::nInstrument:
+    case TNodeType::nSplit: {
+      if (item.InstIndex < 0 || item.InstIndex >= static_cast<int>(source->AllInsts.size())) return false;
+      t.Inst = source->AllInsts[item.InstIndex].get();
+      return t.Inst->IName == item.ElementName && (t.iType == TNodeType::nInstrument || t.SLIndex < t.Inst->numSplits());
+    }
+    case TNodeType::nPreset:
+    case TNodeType::nLayer: {
+      t.Prst = nullptr;
+      for (auto& p : source->AllPresets)
+        if (p->Bank == item.Bank && p->Preset == item.Preset && p->PresetName == item.ElementName) t.Prst = p.get();
+      if (!t.Prst) return false;
+      if (t.iType == TNodeType::nLayer) {
+        if (t.SLIndex >= t.Prst->numLayers()) return false;
+        t.Inst = t.Prst->Layers[t.SLIndex].Instrument;
+      }
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+void TCorvatForm::PasteCommand() {
+  TSf2Riff* doc = docs_[activeTab_].get();
+  if (!doc || browsing_) return;
+  if (copyList_.empty()) {
+    EnablePaste();
+    return;
+  }
+  // Counting pass.
+  int nSamples = 0, nInsts = 0, nPresets = 0, nSplits = 0, nLayers = 0;
+  std::vector<bool> valid(copyList_.size(), true);
+  RInstData* targetInst = nullptr;
+  RPresetData* targetPreset = nullptr;
+  const TTreeData* focus = models_[activeTab_]->NodeData(trees_[activeTab_]->currentIndex());
+  for (size_t i = 0; i < copyList_.size(); ++i) {
+    switch (copyList_[i].Data.iType) {
+      case TNodeType::nSample: ++nSamples; break;
+      case TNodeType::nInstrument: ++nInsts; break;
+      case TNodeType::nPreset: ++nPresets; break;
+      case TNodeType::nSplit:
+        if (focus && focus->Inst && (focus->iType == TNodeType::nInstrument || focus->iType == TNodeType::nSplit)) {
+          targetInst = focus->Inst;
+          ++nSplits;
+        } else {
+          valid[i] = false;
+        }
+        break;
+      case TNodeType::nLayer:
+        if (focus && focus->Prst && (focus->iType == TNodeType::nPreset || focus->iType == TNodeType::nLayer)) {
+          targetPreset = focus->Prst;
+          ++nLayers;
+        } else {
+          valid[i] = false;
+        }
+        break;
+      default:
+        valid[i] = false;
+        break;
+    }
+  }
+  if (nSamples + nInsts + nPresets + nSplits + nLayers == 0) {
+    copyList_.clear();
+    EnablePaste();
+    return;
+  }
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  StopPlayback();
+  if (targetInst) sel_.CurrentInstrument = targetInst;
+  if (targetPreset) sel_.CurrentPreset = targetPreset;
+  if (nSamples) AddUndo(UndoNewSamples);
+  if (nInsts) AddUndo(UndoPasteInstr);
+  if (nPresets) AddUndo(UndoPastePreset);
+  if (nSplits) AddUndo(UndoEditInstr);
+  if (nLayers) AddUndo(UndoEditPreset);
+  const bool single = copyList_.size() == 1;
+  const TNodeType singleKind = copyList_.front().Data.iType;
+  RInstData* pastedInst = nullptr;
+  RPresetData* pastedPreset = nullptr;
+  int skipped = 0;
+  const size_t total = copyList_.size();
+  const bool progress = total > 20;
+  if (progress) UserIO().ProgressStart("Paste", "Pasting", static_cast<int>(total));
+  for (size_t n = 0; n < total; ++n) {
+    TCopyItem item = copyList_[n];
+    if (progress && UserIO().ProgressStep(static_cast<int>(n), "")) break;
+    if (!valid[n]) continue;
+    std::unique_ptr<TSf2Riff> temp;
+    TSf2Riff* src = nullptr;
+    if (!ResolveCopyItem(item, temp, src) || !src) {
+      ++skipped;
+      continue;
+    }
+    TTreeData& d = item.Data;
+    switch (d.iType) {
+      case TNodeType::nSample:
+        if (CopySamplesFrom(src, d.SD, nullptr) == 0) continue;
+        break;
+      case TNodeType::nInstrument: {
+        bool found = false;
+        pastedInst = PasteInstrument(doc, d.Inst, false, found);
+        break;
+      }
+      case TNodeType::nPreset: {
+        RPresetData* sp = d.Prst;
+        if (sp->numLayers() == 0) continue;
+        int bank = sp->Bank, preset = sp->Preset;
+        if (doc->PresetExists(bank, preset)) {
+          QApplication::restoreOverrideCursor();
+          const TAnswer a = UserIO().Ask("Bank:Preset already exists.\nPick next free slot?", btnYes | btnCancel);
+          QApplication::setOverrideCursor(Qt::WaitCursor);
+          if (a != TAnswer::Yes) continue;
+          uint8_t b = 0, p = static_cast<uint8_t>(preset);
+          if (!FindFreePresetNumber(doc, b, p)) {
+            UserIO().Error("No empty slot found!");
+            continue;
+          }
+          bank = b;
+          preset = p;
+        }
+        RPresetData* np = CreateNewPreset(doc, sp->PresetName, bank, preset);
+        if (!np) continue;
+        for (int j = 0; j < sp->numLayers(); ++j) {
+          RInstData* inst = nullptr;
+          if (j > 0) {
+            if (!sp->Layers[j].Instrument) continue;
+            bool found = false;
+            inst = PasteInstrument(doc, sp->Layers[j].Instrument, true, found);
+            if (!inst) continue;
+            const int nl = AddLayer(np, inst);
+            PasteLayerData(sp, np, j, nl);
+          } else {
+            if (np->Layers.empty()) np->Layers.emplace_back();
+            PasteLayerData(sp, np, 0, 0);
+          }
+        }
+        pastedPreset = np;
+        break;
+      }
+      case TNodeType::nSplit: {
+        if (d.SLIndex < 1 || !targetInst) continue;
+        if (!PasteSplit(d.Inst, targetInst, d.SLIndex)) UserIO().Error("Could not find sample to paste!");
+        targetInst->IChanged = true;
+        break;
+      }
+      case TNodeType::nLayer: {
+        if (!targetPreset || !d.Inst || !d.Prst) continue;
+        bool found = false;
+        RInstData* inst = PasteInstrument(doc, d.Inst, true, found);
+        if (!inst) continue;
+        const int nl = AddLayer(targetPreset, inst);
+        PasteLayerData(d.Prst, targetPreset, d.SLIndex, nl);
+        targetPreset->PChanged = true;
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  if (progress) UserIO().ProgressEnd();
+  copyList_.clear();
+  EnablePaste();
+  doc->FChanged = true;
+  RebuildTree();
+  if (single) {
+    if (singleKind == TNodeType::nInstrument && pastedInst) GotoInstrument(pastedInst, true);
+    else if (singleKind == TNodeType::nPreset && pastedPreset) GotoPreset(pastedPreset->Bank, pastedPreset->Preset);
+    else if (singleKind == TNodeType::nLayer && targetPreset) GotoPreset(targetPreset->Bank, targetPreset->Preset);
+  }
+  QApplication::restoreOverrideCursor();
+  if (skipped)
+    UserIO().Information(std::to_string(skipped) +
+                         " copied item(s) could not be found any more (deleted or changed since the copy) and were skipped.");
+  Sf2HasChanged();
+}
+
+// ---------------------------------------------------------------- delete
+
+void TCorvatForm::DeleteCommand() {
+  TSf2Riff* doc = docs_[activeTab_].get();
+  if (!doc || browsing_) return;
+  QTreeView* tv = trees_[activeTab_];
+  TDocTreeModel* m = models_[activeTab_];
+  QItemSelectionModel* sm = tv->selectionModel();
+  const QModelIndex focused = tv->currentIndex();
+  if (!sm->hasSelection() && !focused.isValid()) {
+    UserIO().Error("Nothing selected!");
+    return;
+  }
+  StopPlayback();
+  std::vector<RPresetData*> presets;
+  std::vector<RInstData*> insts;
+  std::vector<RSampleData*> samples;
+  int usedInsts = 0, usedSamples = 0;
+  auto collect = [&](TNodeType root, auto&& f) {
+    const QModelIndex r = m->RootIndex(root);
+    for (int row = 0; row < m->rowCount(r); ++row) {
+      const QModelIndex i = m->index(row, 0, r);
+      if (sm->isSelected(i))
+        if (const TTreeData* d = m->NodeData(i)) f(i, *d);
+    }
+  };
+  collect(TNodeType::nPresets, [&](const QModelIndex&, const TTreeData& d) { presets.push_back(d.Prst); });
+  collect(TNodeType::nInstruments, [&](const QModelIndex& i, const TTreeData& d) {
+    if (InstrumentInUse(d.Inst)) {
+      sm->select(i, QItemSelectionModel::Deselect);
+      ++usedInsts;
+    } else {
+      insts.push_back(d.Inst);
+    }
+  });
+  collect(TNodeType::nSamples, [&](const QModelIndex& i, const TTreeData& d) {
+    if (SampleInUse(doc, d.SD)) {
+      sm->select(i, QItemSelectionModel::Deselect);
+      ++usedSamples;
+    } else {
+      samples.push_back(d.SD);
+    }
+  });
+  if (usedInsts) UserIO().Information("Some instruments are used by presets and cannot be deleted now");
+  if (usedSamples) UserIO().Information("Some samples are used by instruments and cannot be deleted now");
+  bool changedPresets = false, changedInsts = false, changedSamples = false, layerDeleted = false;
+  int deletedLayer = -1;
+  RPresetData* layerPreset = nullptr;
+  if (!presets.empty()) {
+    AddUndo(UndoDelPreset);
+    for (RPresetData* pd : presets) {
+      if (pd == sel_.CurrentPreset) {
+        // The preset before it becomes current.
+        RPresetData* before = nullptr;
+        for (auto& p : doc->AllPresets) {
+          if (p.get() == pd) break;
+          before = p.get();
+        }
+        sel_.CurrentPreset = before;
+      }
+      DeletePreset(pd);
+    }
+    changedPresets = true;
+    if (!cutYesToAll_) {
+      const TAnswer a = UserIO().Ask(
+          "NOTE: You must separately remove all unused Instruments and Audio Samples\nlater using the \"Purge ...\" "
+          "command in \"Edit\"",
+          btnOk | btnYesToAll);
+      if (a == TAnswer::YesToAll) cutYesToAll_ = true;
+    }
+  }
+  if (!insts.empty()) {
+    AddUndo(UndoDelInstr);
+    for (RInstData* id : insts) {
+      if (id == sel_.CurrentInstrument) sel_.CurrentInstrument = nullptr;
+      DeleteInstrument(id);
+    }
+    changedInsts = true;
+  }
+  if (!samples.empty()) {
+    AddUndo(UndoDelSample);
+    for (RSampleData* sd : samples) {
+      if (sd == sel_.CurrentSample) sel_.CurrentSample = nullptr;
+      if (doc->IndexOfSample(sd) >= 0) DeleteSample(doc, sd);
+    }
+    changedSamples = true;
+  }
+  if (presets.empty() && insts.empty() && samples.empty() && focused.isValid()) {
+    const TTreeData* d = m->NodeData(focused);
+    if (d && d->iType == TNodeType::nSplit) {
+      sel_.CurrentInstrument = d->Inst;
+      if (d->SLIndex == 0) {
+        UserIO().Error("The Global split cannot be deleted!");
+        return;
+      }
+      if (!AddUndo(UndoEditInstr)) return;
+      DeleteSplit(d->Inst, d->SLIndex);
+      changedInsts = true;
+    } else if (d && d->iType == TNodeType::nLayer) {
+      if (d->SLIndex == 0) {
+        UserIO().Error("The Global layer cannot be deleted!");
+        return;
+      }
+      sel_.CurrentPreset = d->Prst;
+      if (!AddUndo(UndoEditPreset)) return;
+      layerPreset = d->Prst;
+      deletedLayer = d->SLIndex;
+      DeleteLayer(d->Prst, d->SLIndex);
+      layerDeleted = true;
+    } else {
+      return;
+    }
+  }
+  if (!changedPresets && !changedInsts && !changedSamples && !layerDeleted) return;
+  doc->FChanged = true;
+  ValidateSelection();
+  RebuildTree();
+  if (changedInsts && sel_.CurrentInstrument) GotoInstrument(sel_.CurrentInstrument, false);
+  if (changedPresets || layerDeleted) {
+    const QModelIndex root = m->RootIndex(TNodeType::nPresets);
+    QModelIndex target = sel_.CurrentPreset ? m->IndexOfPreset(sel_.CurrentPreset) : QModelIndex();
+    if (!target.isValid() && m->rowCount(root)) target = m->index(0, 0, root);
+    if (target.isValid()) FocusNode(target);
+    if (layerDeleted && !changedPresets && layerPreset && doc->PresetDataExists(layerPreset)) {
+      const int to = std::min(deletedLayer, layerPreset->numLayers() - 1);
+      const QModelIndex li = m->IndexOfLayer(layerPreset, to);
+      if (li.isValid()) FocusNode(li);
+    }
+  }
+  Sf2HasChanged();
+}
+
+// ---------------------------------------------------------------- copy samples, undo
+
+void TCorvatForm::CopySamplesCommand() {
+  TSf2Riff* doc = docs_[activeTab_].get();
+  if (!doc || browsing_) return;
+  int open = 0;
+  for (int t = 0; t < kTabs; ++t) open += docs_[t] ? 1 : 0;
+  if (open < 2) {
+    UserIO().Error("You can only copy samples from another SoundFont (in another tab).");
+    return;
+  }
+  StopPlayback();
+  TNewSplitsForm* dlg = NewSplitsForm();
+  dlg->setWindowTitle("Copy/Paste Wave Samples");
+  dlg->lblName->setText("====== Copy samples only! ======");
+  dlg->edName->setVisible(false);
+  dlg->FillList(1, Sources());
+  dlg->cbAssignToKeys->setEnabled(false);
+  const int r = Exec(*dlg);
+  auto restore = [dlg] {
+    dlg->edName->setVisible(true);
+    dlg->rgSamplesOrSplits->setVisible(true);
+    dlg->cbAssignToKeys->setEnabled(true);
+  };
+  TSf2Riff* src = dlg->SourceDocument();
+  if (r != QDialog::Accepted || !src || src == doc) {
+    restore();
+    return;
+  }
+  if (!AddUndo(UndoNewSamples)) {
+    restore();
+    return;
+  }
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const int n = CopySamplesFrom(src, nullptr, nullptr);
+  QApplication::restoreOverrideCursor();
+  restore();
+  if (n == 0) {
+    DeleteUndo();
+    return;
+  }
+  doc->FChanged = true;
+  newSamples_ = true;
+  RebuildTree();
+  Sf2HasChanged();
+}
+
+void TCorvatForm::UndoCommand() {
+  TSf2Riff* doc = docs_[activeTab_].get();
+  if (!doc || browsing_ || doc->UndoStates.empty()) return;
+  StopPlayback();
+  const int instIndex = sel_.CurrentInstrument ? doc->IndexOfInst(sel_.CurrentInstrument) : -1;
+  const bool hadPreset = sel_.CurrentPreset != nullptr;
+  const int bank = hadPreset ? sel_.CurrentPreset->Bank : -1, preset = hadPreset ? sel_.CurrentPreset->Preset : -1;
+  const TUndoActions kind = doc->UndoStates.back()->UndoAction;
+  const bool onlyOne = doc->UndoStates.size() == 1;
+  TUndoSelection us{sel_.CurrentPreset, sel_.CurrentInstrument, sel_.CurrentSample};
+  RestoreUndoState(doc, &us);
+  sel_.CurrentPreset = us.CurrentPreset;
+  sel_.CurrentInstrument = us.CurrentInstrument;
+  sel_.CurrentSample = us.CurrentSample;
+  auto instAt = [&](int i) -> RInstData* {
+    return i >= 0 && i < static_cast<int>(doc->AllInsts.size()) ? doc->AllInsts[i].get() : nullptr;
+  };
+  switch (kind) {
+    case UndoPastePreset:
+      if (hadPreset && !doc->PresetExists(bank, preset)) sel_.CurrentPreset = nullptr;
+      break;
+    case UndoPasteInstr:
+    case UndoNewInstr:
+      sel_.CurrentInstrument = instAt(instIndex);
+      break;
+    case UndoEditInstr:
+    case UndoEditSplit:
+      if (instIndex >= 0 && instIndex < 65535) sel_.CurrentInstrument = instAt(instIndex);
+      else if (kind == UndoEditSplit) sel_.CurrentInstrument = nullptr;
+      break;
+    default:
+      break;
+  }
+  ValidateSelection();
+  if (kind != UndoEditInfo) {
+    RebuildTree();
+    trees_[activeTab_]->expand(models_[activeTab_]->RootIndex(TNodeType::nPresets));
+    if (!sel_.CurrentInstrument && instIndex >= 0) sel_.CurrentInstrument = instAt(instIndex);
+  }
+  if (onlyOne) doc->FChanged = false;
+  SetUndoHint();
+  Sf2HasChanged();
+  if (kind == UndoEditInfo) {
+    ShowFileInfo();
+    pages_->setCurrentIndex(0);
+  } else {
+    const QModelIndex cur = trees_[activeTab_]->currentIndex();
+    if (cur.isValid()) OnTreeClicked(cur);
+  }
+}
+
+}  // namespace zanit

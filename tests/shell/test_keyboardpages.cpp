@@ -1,0 +1,159 @@
+// The keyboards and key-range maps on the Preset and Instrument pages of the
+// main window, offscreen, with the engine on the null output.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeView>
+#include <cmath>
+#include <filesystem>
+
+#include "ConfigStore.h"
+#include "MainWindow.h"
+#include "ScriptedUserIO.h"
+#include "Sf2Builder.h"
+
+namespace zanit {
+namespace {
+
+using namespace zanit::test;
+
+const char* kTim = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+const char* kFluid = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
+
+// At 964 pixels wide: white key n is centred at (n + 0.5) * 964 / 75.
+QPoint WhiteKeyPoint(int n, int y = 80) { return QPoint(static_cast<int>((n + 0.5) * 964 / 75), y); }
+constexpr int kWhite60 = 35;
+
+class KeyboardPagesTest : public ::testing::Test {
+ protected:
+  TTempDir dir;
+  TUserIOScope ui;
+  void SetUp() override {
+    SetConfigLocation({true, (dir / "Zanit.ini").string(), (dir / "ZanitRegistry.ini").string()});
+  }
+  static void UseNullOutput(TCorvatForm& w) {
+    w.AdjustEngineConfig = [](TEngineConfig& c) {
+      c.Output = TOutputKind::Null;
+      c.NullBlockLength = 256;
+    };
+  }
+  static int DownEvents(TRender* r, int key, int* velocity = nullptr) {
+    int n = 0;
+    r->InspectSynth([&](const TSynth& s) {
+      for (const EventRec* e : s.Events())
+        if (e->Note == key && e->WKeyState == TKeyStates::KEY_DOWN) {
+          ++n;
+          if (velocity) *velocity = e->Vel;
+        }
+    });
+    return n;
+  }
+};
+
+TEST_F(KeyboardPagesTest, PresetKeyboardPlaysTheCurrentPreset) {
+  if (!std::filesystem::exists(kTim)) GTEST_SKIP();
+  TCorvatForm w;
+  UseNullOutput(w);
+  w.resize(1200, 800);
+  w.show();
+  ASSERT_TRUE(w.OpenSoundFont(kTim, 0));
+  w.GotoPreset(0, 0);
+  ASSERT_NE(w.Selection().CurrentPreset, nullptr);
+  ASSERT_EQ(w.Pages()->currentIndex(), 1);
+  TKeyboardForm* kb = w.LayersKeyboard();
+  kb->resize(964, 100);
+  ASSERT_EQ(w.Engine(), nullptr);
+
+  // A press on key 60 starts the engine and plays key 60 with the velocity
+  // of the height hit; the release stops it.
+  QTest::mousePress(kb, Qt::LeftButton, {}, WhiteKeyPoint(kWhite60));
+  ASSERT_NE(w.Engine(), nullptr);
+  int vel = 0;
+  EXPECT_EQ(DownEvents(w.Engine(), 60, &vel), 1);
+  EXPECT_EQ(vel, 80 * 127 / 97);
+  QTest::mouseRelease(kb, Qt::LeftButton, {}, WhiteKeyPoint(kWhite60));
+  EXPECT_EQ(DownEvents(w.Engine(), 60), 0);
+
+  // PC keys release their own notes: hold A and S, let go of A.
+  kb->setFocus();
+  QTest::keyPress(kb, Qt::Key_A);
+  QTest::keyPress(kb, Qt::Key_S);
+  EXPECT_EQ(DownEvents(w.Engine(), 48), 1);
+  EXPECT_EQ(DownEvents(w.Engine(), 50), 1);
+  QTest::keyRelease(kb, Qt::Key_A);
+  EXPECT_EQ(DownEvents(w.Engine(), 48), 0);
+  EXPECT_EQ(DownEvents(w.Engine(), 50), 1);
+  // While S is held, Save (whose letter it is) does nothing.
+  w.GetCurrSf2()->FChanged = true;
+  EXPECT_EQ(w.SaveCommand(), 1);
+  QTest::keyRelease(kb, Qt::Key_S);
+
+  // Closing the tab stops the engine and clears the maps first.
+  w.CloseTab(0);
+  EXPECT_EQ(w.Engine(), nullptr);
+  EXPECT_EQ(w.PresetKeyRanges()->Preset(), nullptr);
+  EXPECT_EQ(RenderEngine(), nullptr);
+}
+
+TEST_F(KeyboardPagesTest, F4FocusesTheKeyboardAndStartsTheSynth) {
+  if (!std::filesystem::exists(kTim)) GTEST_SKIP();
+  TCorvatForm w;
+  UseNullOutput(w);
+  ASSERT_TRUE(w.OpenSoundFont(kTim, 0));
+  w.GotoPreset(0, 0);
+  w.Action("actFocusKeyboard")->trigger();
+  ASSERT_NE(w.Engine(), nullptr);
+  EXPECT_TRUE(w.Engine()->EngineRunning());
+  w.StopPlayback();
+  EXPECT_EQ(w.Engine(), nullptr);
+}
+
+TEST_F(KeyboardPagesTest, KeyRangeMapsShowTheLayersAndSplitsOfFluidR3) {
+  if (!std::filesystem::exists(kFluid)) GTEST_SKIP();
+  TCorvatForm w;
+  w.resize(1200, 800);
+  ASSERT_TRUE(w.OpenSoundFont(kFluid, 0));
+  w.GotoPreset(0, 0);
+  RPresetData* pd = w.Selection().CurrentPreset;
+  ASSERT_NE(pd, nullptr);
+  TKeyRangeView* map = w.PresetKeyRanges();
+  map->resize(640, 127);
+  EXPECT_EQ(map->Preset(), pd);
+  const auto boxes = map->Boxes();
+  int layers = 0;
+  for (int l = 1; l < pd->numLayers(); ++l) layers += pd->Layers[l].Instrument ? 1 : 0;
+  ASSERT_EQ(static_cast<int>(boxes.size()), layers);
+  for (const TKeyRangeBox& b : boxes) {
+    const RPresetLayersData& L = pd->Layers[b.Zone];
+    EXPECT_EQ(b.Rect.left(), static_cast<int>(std::nearbyint(L.KeyLo * 640.0 / 128))) << b.Zone;
+    EXPECT_EQ(b.Rect.left() + b.Rect.width(), static_cast<int>(std::nearbyint((L.KeyHi + 1) * 640.0 / 128))) << b.Zone;
+  }
+
+  // Selecting a split marks it in the instrument's map and on the keyboard.
+  RInstData* id = pd->Layers[1].Instrument;
+  ASSERT_NE(id, nullptr);
+  ASSERT_GT(id->numSplits(), 2);
+  w.GotoInstrument(id, true);
+  w.GotoInstruSplit(2);
+  TKeyRangeView* smap = w.SplitsKeyRanges();
+  EXPECT_EQ(smap->Instrument(), id);
+  EXPECT_EQ(smap->SelectedZone(), 2);
+  const RGenValue kr = id->SplitIGENs[2].Gens[gKeyRange];
+  if (kr.Defined) {
+    EXPECT_EQ(w.SplitsKeyboard()->aKeylo, kr.Lo());
+    EXPECT_EQ(w.SplitsKeyboard()->aKeyHi, kr.Hi());
+  }
+}
+
+}  // namespace
+}  // namespace zanit
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
