@@ -132,6 +132,11 @@ void TCorvatForm::ConnectMidiInput() {
       EnsureEngine(pages_->currentIndex() != 2);
     }, Qt::QueuedConnection);
   });
+  MidiInput().SetPortIconDisplay([this](bool open) {
+    QMetaObject::invokeMethod(this, [this, open] {
+      Action("actInput")->setToolTip(open ? "MIDI input port open" : "MIDI input port closed");
+    }, Qt::QueuedConnection);
+  });
   SetMidiNoteDisplay([this](int, int key, int vel) {
     QMetaObject::invokeMethod(this, [this, key, vel] {
       for (TKeyboardForm* kb : {layersKeyboard_, splitsKeyboard_}) kb->NoteFromOutside(key, vel > 0);
@@ -147,6 +152,7 @@ void TCorvatForm::ConnectMidiInput() {
 void TCorvatForm::DisconnectMidiInput() {
   SetMidiEngineStartRequest({});
   SetMidiNoteDisplay({});
+  MidiInput().SetPortIconDisplay({});
   MidiInput().CloseMidiInPort();
 }
 

@@ -18,6 +18,7 @@
 #include "ConfigStore.h"
 #include "Engine.h"
 #include "FileDialogs.h"
+#include "MidiInput.h"
 #include "MainWindow.h"
 #include "SetupSettings.h"
 #include "Snapshot.h"
@@ -99,6 +100,8 @@ void TCorvatForm::StopPlayback() {
   if (engine_) {
     engine_->Stop();
     engine_.reset();
+    // The port stays open only when it is to be kept open while Zanit runs.
+    if (MidiInput().IsOpen() && !ConfigStore().ReadBool("Options", "Auto midi port", true)) MidiInput().CloseMidiInPort();
   }
 }
 

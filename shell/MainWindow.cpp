@@ -34,6 +34,7 @@
 
 #include "AppInfo.h"
 #include "ConfigStore.h"
+#include "MidiInput.h"
 #include "SetupSettings.h"
 #include "Sf2Generators.h"
 #include "Themes.h"
@@ -1005,6 +1006,8 @@ TRender* TCorvatForm::EnsureEngine(bool forPreset) {
     if (AdjustEngineConfig) AdjustEngineConfig(cfg);
     engine_ = TRender::Create(cfg);
     if (!engine_) return nullptr;
+    // The MIDI input plays along with every engine.
+    if (!MidiInput().IsOpen() && MidiInput().MidiInputPort >= 0) MidiInput().OpenMidiInPort(true);
     if (reverbParams_) {
       const TReverbParams p = *reverbParams_;
       engine_->WithSynth([&](TSynth& s) {

@@ -10,7 +10,11 @@
 #include <cmath>
 #include <filesystem>
 
+#include <thread>
+
+#include "../synth/EngineFixture.h"
 #include "ConfigStore.h"
+#include "MidiInProc.h"
 #include "MainWindow.h"
 #include "ScriptedUserIO.h"
 #include "Sf2Builder.h"
@@ -146,6 +150,67 @@ TEST_F(KeyboardPagesTest, KeyRangeMapsShowTheLayersAndSplitsOfFluidR3) {
     EXPECT_EQ(w.SplitsKeyboard()->aKeylo, kr.Lo());
     EXPECT_EQ(w.SplitsKeyboard()->aKeyHi, kr.Hi());
   }
+}
+
+
+TEST_F(KeyboardPagesTest, MidiNotesShowOnTheKeyboards) {
+  if (!std::filesystem::exists(kTim)) GTEST_SKIP();
+  TCorvatForm w;
+  UseNullOutput(w);
+  ASSERT_TRUE(w.OpenSoundFont(kTim, 0));
+  w.GotoPreset(0, 0);
+  ASSERT_NE(w.EnsureEngine(true), nullptr);
+  // A note from the MIDI input's thread plays and is shown through the
+  // window's event queue, never drawn from that thread.
+  std::thread([] { MidiInProc(PackMidiMessage(0x90, 64, 90)); }).join();
+  EXPECT_EQ(DownEvents(w.Engine(), 64), 1);
+  EXPECT_FALSE(w.LayersKeyboard()->KeysShownDown().test(64));
+  QApplication::processEvents();
+  EXPECT_TRUE(w.LayersKeyboard()->KeysShownDown().test(64));
+  std::thread([] { MidiInProc(PackMidiMessage(0x80, 64, 0)); }).join();
+  QApplication::processEvents();
+  EXPECT_FALSE(w.LayersKeyboard()->KeysShownDown().test(64));
+  EXPECT_EQ(DownEvents(w.Engine(), 64), 0);
+}
+
+// The same keyboard on a real JACK server (dummy driver): the pressed key
+// is heard on the engine's ports.
+class KeyboardPagesJack : public KeyboardPagesTest {
+ protected:
+  void SetUp() override {
+    KeyboardPagesTest::SetUp();
+    if (!HaveJackd()) GTEST_SKIP() << "jackd is not installed";
+    ASSERT_TRUE(server_.Start()) << "the JACK server did not come up";
+    ASSERT_TRUE(reader_.Open());
+  }
+  TJackServer server_;
+  TJackReader reader_;
+};
+
+TEST_F(KeyboardPagesJack, PressedKeySoundsOnJack) {
+  if (!std::filesystem::exists(kTim)) GTEST_SKIP();
+  TCorvatForm w;
+  w.AdjustEngineConfig = [](TEngineConfig& c) {
+    c.Output = TOutputKind::Jack;
+    c.JackClientName = "zanit-window";
+    c.JackAutoConnect = false;
+  };
+  w.resize(1200, 800);
+  w.show();
+  ASSERT_TRUE(w.OpenSoundFont(kTim, 0));
+  w.GotoPreset(0, 0);
+  TKeyboardForm* kb = w.LayersKeyboard();
+  kb->resize(964, 100);
+  QTest::mousePress(kb, Qt::LeftButton, {}, WhiteKeyPoint(kWhite60));
+  ASSERT_NE(w.Engine(), nullptr);
+  ASSERT_TRUE(reader_.ConnectFrom("zanit-window"));
+  std::vector<float> l, r;
+  ASSERT_TRUE(reader_.Capture(8192, l, r));
+  EXPECT_GT(Rms(l) + Rms(r), 0.001);
+  EXPECT_EQ(DownEvents(w.Engine(), 60), 1);
+  QTest::mouseRelease(kb, Qt::LeftButton, {}, WhiteKeyPoint(kWhite60));
+  EXPECT_EQ(DownEvents(w.Engine(), 60), 0);
+  w.StopPlayback();
 }
 
 }  // namespace
