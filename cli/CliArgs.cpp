@@ -1,5 +1,7 @@
 #include "CliArgs.h"
 
+#include <cstdio>
+
 #include <cerrno>
 #include <cstdlib>
 
@@ -25,6 +27,13 @@ bool ParsePresetArg(const std::string& s, int& bank, int& preset) {
   const auto colon = s.find(':');
   return colon != std::string::npos && ParseInt(s.substr(0, colon), 0, 255, bank) &&
          ParseInt(s.substr(colon + 1), 0, 127, preset);
+}
+
+RPresetData* FindPresetOrSay(TSf2Riff& doc, int bank, int preset, const char* command, const std::string& file) {
+  for (auto& p : doc.AllPresets)
+    if (p->Bank == bank && p->Preset == preset) return p.get();
+  std::fprintf(stderr, "zanit-cli %s: no preset %d:%d in %s\n", command, bank, preset, file.c_str());
+  return nullptr;
 }
 
 }  // namespace zanit::cli

@@ -3,6 +3,8 @@
 // seconds and "BANK:PRESET".
 #include <string>
 
+#include "Sf2Model.h"
+
 namespace zanit::cli {
 
 // A whole number from lo to hi, nothing else in the text.
@@ -11,5 +13,8 @@ bool ParseInt(const std::string& s, int lo, int hi, int& v);
 bool ParseSeconds(const std::string& s, double& v);
 // "B:P" with bank 0..255 and preset 0..127.
 bool ParsePresetArg(const std::string& s, int& bank, int& preset);
+// The preset bank:preset of `doc`; null after saying so on stderr
+// ("zanit-cli <command>: no preset b:p in <file>").
+RPresetData* FindPresetOrSay(TSf2Riff& doc, int bank, int preset, const char* command, const std::string& file);
 
 }  // namespace zanit::cli

@@ -71,16 +71,8 @@ int RunListen(const TArgs& args) {
   TCliUserIOScope ui;
   TSf2Riff doc(bank, false);
   if (doc.FileType == 255) return 1;
-  RPresetData* pd = nullptr;
-  for (auto& p : doc.AllPresets)
-    if (p->Bank == pb && p->Preset == pp) {
-      pd = p.get();
-      break;
-    }
-  if (!pd) {
-    std::fprintf(stderr, "zanit-cli listen: no preset %d:%d in %s\n", pb, pp, bank.c_str());
-    return 1;
-  }
+  RPresetData* pd = cli::FindPresetOrSay(doc, pb, pp, "listen", bank);
+  if (!pd) return 1;
   const std::vector<std::string> ports = ListMidiInputPorts();
   const int port = portName.empty() ? (ports.empty() ? -1 : 0) : FindMidiInputPort(portName);
   if (port < 0) {

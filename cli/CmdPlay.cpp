@@ -102,15 +102,8 @@ int RunPlay(const TArgs& args) {
   }
   RPresetData* pd = nullptr;
   if (midi.empty()) {
-    for (auto& p : doc.AllPresets)
-      if (p->Bank == pb && p->Preset == pp) {
-        pd = p.get();
-        break;
-      }
-    if (!pd) {
-      std::fprintf(stderr, "zanit-cli play: no preset %d:%d in %s\n", pb, pp, bank.c_str());
-      return 1;
-    }
+    pd = cli::FindPresetOrSay(doc, pb, pp, "play", bank);
+    if (!pd) return 1;
   }
 
   cfg.JackClientName = "zanit-cli";

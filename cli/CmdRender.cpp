@@ -155,16 +155,8 @@ int RunRender(const TArgs& args) {
     }
     RenderMidiFile(synth, doc, mf, tail, frames);
   } else {
-    RPresetData* pd = nullptr;
-    for (auto& p : doc.AllPresets)
-      if (p->Bank == pb && p->Preset == pp) {
-        pd = p.get();
-        break;
-      }
-    if (!pd) {
-      std::fprintf(stderr, "zanit-cli render: no preset %d:%d in %s\n", pb, pp, bank.c_str());
-      return 1;
-    }
+    RPresetData* pd = cli::FindPresetOrSay(doc, pb, pp, "render", bank);
+    if (!pd) return 1;
     TPlaySource src;
     src.Preset = pd;
     src.ActiveDoc = &doc;

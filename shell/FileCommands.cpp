@@ -141,14 +141,19 @@ void TCorvatForm::NewCommand() {
 
 // ---------------------------------------------------------------- workspace
 
+void TCorvatForm::WriteWorkspaceKeys(ConfigStore& cs) const {
+  // A new document has no file yet: its tab counts as empty.
+  for (int t = 0; t < kTabs; ++t) {
+    const std::string key = "Zanit SoundFont " + std::to_string(t);
+    if (docs_[t] && !docs_[t]->newFile && !saveAs_[t]) cs.WriteString("Files", key, docs_[t]->FileName);
+    else cs.DeleteKey("Files", key);
+  }
+}
+
 void TCorvatForm::SaveWorkspaceCommand() {
   ConfigStore cs;
   cs.WriteBool("Files", "Saved Zanit Config", true);
-  for (int t = 0; t < kTabs; ++t) {
-    const std::string key = "Zanit SoundFont " + std::to_string(t);
-    if (docs_[t] && !docs_[t]->newFile) cs.WriteString("Files", key, docs_[t]->FileName);
-    else cs.DeleteKey("Files", key);
-  }
+  WriteWorkspaceKeys(cs);
   cs.WriteBool("Options", "Load config", true);
   cs.WriteInteger("Options", "Load tab", activeTab_);
   newConfig_ = false;
@@ -190,13 +195,7 @@ void TCorvatForm::LoadWorkspaceAtStart(bool withFiles) {
       }
       if (k < kTabs - 1 && activeTab_ < kTabs - 1) SelectTab(activeTab_ + 1);
     }
-    if (failed) {
-      for (int t = 0; t < kTabs; ++t) {
-        const std::string key = "Zanit SoundFont " + std::to_string(t);
-        if (docs_[t] && !docs_[t]->newFile) cs.WriteString("Files", key, docs_[t]->FileName);
-        else cs.DeleteKey("Files", key);
-      }
-    }
+    if (failed) WriteWorkspaceKeys(cs);
     newConfig_ = false;
   };
   if (!withFiles) {

@@ -1377,11 +1377,7 @@ void TCorvatForm::closeEvent(QCloseEvent* e) {
   if (readConfig_ && newConfig_ && UserIO().Ask("Save workspace?", btnYes | btnNo) == TAnswer::Yes) {
     ConfigStore cs;
     cs.WriteBool("Files", "Saved Zanit Config", true);
-    for (int t = 0; t < kTabs; ++t) {
-      const std::string key = "Zanit SoundFont " + std::to_string(t);
-      if (docs_[t] && !docs_[t]->newFile) cs.WriteString("Files", key, docs_[t]->FileName);
-      else cs.DeleteKey("Files", key);
-    }
+    WriteWorkspaceKeys(cs);
   }
   SaveSettings();
   e->accept();

@@ -222,6 +222,8 @@ class TCorvatForm : public QMainWindow {
   void EnablePaste();
   bool KeyboardHoldsPCKey(QChar letter) const;
   void BuildSnapshotMenu();
+  // "Zanit SoundFont 0".."3": the file of each tab, deleted for an empty one.
+  void WriteWorkspaceKeys(class ConfigStore& cs) const;
   RPresetData* FocusedPreset(bool allowLayer) const;
   RInstData* FocusedInstrument(bool allowSplit) const;
   // The document a copy item's elements live in (opened into `temp` when it

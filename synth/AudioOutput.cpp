@@ -16,6 +16,21 @@
 namespace zanit {
 namespace {
 
+// Stops and closes an RtAudio stream, quietly. abortStream: RtAudio's
+// stopStream waits for a drain on a condition with its mutex unlocked, and
+// nothing needs draining here; JACK's deactivation waits for a running
+// process callback.
+void CloseStream(std::unique_ptr<RtAudio>& audio, const char* what) {
+  if (!audio) return;
+  try {
+    if (audio->isStreamRunning()) audio->abortStream();
+    if (audio->isStreamOpen()) audio->closeStream();
+  } catch (const std::exception& e) {
+    Info("%s stop: %s", what, e.what());
+  }
+  audio.reset();
+}
+
 RtAudio::Api ApiOf(TOutputKind kind) {
   switch (kind) {
     case TOutputKind::Jack: return RtAudio::UNIX_JACK;
@@ -170,19 +185,7 @@ class TJackOutput final : public IAudioOutput {
     }
   }
 
-  void Stop() override {
-    if (!audio_) return;
-    try {
-      // abortStream: RtAudio's stopStream waits for a drain on a condition
-      // with its mutex unlocked; nothing needs draining here anyway. The
-      // client's deactivation waits for a running process callback.
-      if (audio_->isStreamRunning()) audio_->abortStream();
-      if (audio_->isStreamOpen()) audio_->closeStream();
-    } catch (const std::exception& e) {
-      Info("JACK stop: %s", e.what());
-    }
-    audio_.reset();
-  }
+  void Stop() override { CloseStream(audio_, "JACK"); }
 
  private:
   static int Callback(void* out, void*, unsigned int frames, double, RtAudioStreamStatus, void* user) {
@@ -262,16 +265,7 @@ class TBlockOutput final : public IAudioOutput {
     }
   }
 
-  void Stop() override {
-    if (!audio_) return;
-    try {
-      if (audio_->isStreamRunning()) audio_->abortStream();
-      if (audio_->isStreamOpen()) audio_->closeStream();
-    } catch (const std::exception& e) {
-      Info("Audio output stop: %s", e.what());
-    }
-    audio_.reset();
-  }
+  void Stop() override { CloseStream(audio_, "Audio output"); }
 
  private:
   static int Callback(void* out, void*, unsigned int frames, double, RtAudioStreamStatus, void* user) {

@@ -232,10 +232,3 @@ TEST_F(MainWindowTest, TreeShortcutsWinWhileTheTreeHasFocus) {
 
 }  // namespace
 }  // namespace zanit
-
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

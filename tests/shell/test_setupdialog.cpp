@@ -401,10 +401,3 @@ TEST_F(SetupDialogTest, ReverbDialog) {
 
 }  // namespace
 }  // namespace zanit
-
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

@@ -1,4 +1,4 @@
-// The view tests run widgets offscreen under one QApplication.
+// The main of the GUI tests: widgets run offscreen under one QApplication.
 #include <gtest/gtest.h>
 
 #include <QApplication>
