@@ -515,10 +515,28 @@ void TCorvatForm::BuildTreeMenu() {
       {"tmPaste", &TCorvatForm::PasteCommand}, {"tmDelete", &TCorvatForm::DeleteCommand}};
   for (auto& [name, fn] : commands) connect(findChild<QAction*>(name), &QAction::triggered, this, fn);
   connect(findChild<QAction*>("tmNewSplits"), &QAction::triggered, this, [this] { NewSplitsCommand(false); });
+  connect(treeMenu_, &QMenu::aboutToShow, this, &TCorvatForm::UpdateTreeMenu);
   for (auto* a : treeMenu_->actions())
     if (!a->shortcut().isEmpty())
       for (auto* m : actions())
         if (m->shortcut() == a->shortcut()) treeOverridden_.emplace_back(m, m->shortcut());
+}
+
+void TCorvatForm::UpdateTreeMenu() {
+  if (browsing_) return;
+  trees_[activeTab_]->setFocus();
+  TSf2Riff* doc = docs_[activeTab_].get();
+  const TTreeData* d = doc ? models_[activeTab_]->NodeData(trees_[activeTab_]->currentIndex()) : nullptr;
+  auto set = [this](const char* name, bool on) { findChild<QAction*>(name)->setEnabled(on); };
+  for (auto n : {"tmNewPreset", "tmNewInstrument", "tmCopySamples", "tmCopy", "tmDelete", "tmCloseFile"}) set(n, doc);
+  set("tmPaste", doc && !copyList_.empty());
+  const bool splits = d && (d->iType == TNodeType::nInstrument || d->iType == TNodeType::nSplit) &&
+                      !doc->AllInsts.empty() && sel_.CurrentInstrument;
+  set("tmNewSplits", splits);
+  const bool layers = d && d->iType == TNodeType::nPreset && !doc->AllPresets.empty();
+  set("tmNewLayers", layers);
+  set("tmChangeInst", d && d->iType == TNodeType::nLayer && d->SLIndex > 0);
+  findChild<QAction*>("tmEditName")->setText(layers ? "Edit name (and Bank:Preset)" : "Edit name");
 }
 
 void TCorvatForm::SetTreeShortcutsActive(bool treeHasFocus) {

@@ -207,6 +207,8 @@ class TCorvatForm : public QMainWindow {
   void SaveFileInfo();
   void EnableCommands(bool on);
   void UpdateNodeCommands();
+  // The tree menu's items as it opens.
+  void UpdateTreeMenu();
   void UpdateDocumentList();
   void ValidateSelection();
   void OnOpen();
