@@ -3,6 +3,8 @@
 // chorus on either side. Prints multiples of real time and their ratios:
 // Zanit "Normal" against FluidSynth's default (4-point) interpolation, and
 // Zanit "Perfect" against FluidSynth's 7-point interpolation.
+// Options: --runs N (rounds, the least time counts), --seconds S (MIDI
+// length), --bank FILE, --no-fluid, --normal-only, --perfect-only.
 #include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
@@ -133,17 +135,22 @@ int main(int argc, char** argv) {
   std::string bank = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
   double seconds = 60;
   int runs = 3;
-  bool noFluid = false;
-  for (int i = 1; i < argc; ++i)
-    if (std::string(argv[i]) == "--no-fluid") noFluid = true;
-  for (int i = 1; i + 1 < argc; i += 2) {
+  bool noFluid = false, normal = true, perfect = true;
+  for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--bank")
-      bank = argv[i + 1];
-    else if (a == "--seconds")
-      seconds = std::atof(argv[i + 1]);
-    else if (a == "--runs")
-      runs = std::max(1, std::atoi(argv[i + 1]));
+    const bool hasValue = i + 1 < argc;
+    if (a == "--no-fluid")
+      noFluid = true;
+    else if (a == "--normal-only")
+      perfect = false;
+    else if (a == "--perfect-only")
+      normal = false;
+    else if (a == "--bank" && hasValue)
+      bank = argv[++i];
+    else if (a == "--seconds" && hasValue)
+      seconds = std::atof(argv[++i]);
+    else if (a == "--runs" && hasValue)
+      runs = std::max(1, std::atoi(argv[++i]));
   }
   if (!fs::exists(bank)) {
     std::printf("synth_bench: %s not found, skipped\n", bank.c_str());
@@ -166,43 +173,54 @@ int main(int argc, char** argv) {
   double voices = 0;
   ZanitTime(doc, mf, TInterpolation::Normal, &voices);  // loads the sample data
 
-  auto fluid = [&](const std::string& extra) {
-    std::vector<double> t;
-    for (int r = 0; r < runs; ++r) {
-      const std::string base =
-          "fluidsynth -ni -q -R 0 -C 0 -r 44100 " + extra + " -F " + (dir / "f.wav").string() + " " + bank + " ";
-      const double full = RunTime(base + mid + " >/dev/null 2>&1");
-      const double load = RunTime(base + empty + " >/dev/null 2>&1");
-      if (full < 0 || load < 0) return -1.0;
-      t.push_back(std::max(1e-3, full - load));
-    }
-    return Least(t);
+  std::ofstream(dir / "interp7.txt") << "interp 7\n";
+  // FluidSynth's CPU time for the file and for start-up and loading alone
+  // (an empty file); its render time is the least of the first less the
+  // least of the second, each undisturbed as far as the runs show.
+  struct TFluidRuns {
+    std::vector<double> full, load;
+    bool ok = true;
+    double Render() const { return std::max(1e-3, Least(full) - Least(load)); }
   };
-  auto zanit = [&](TInterpolation m) {
-    std::vector<double> t;
-    for (int r = 0; r < runs; ++r) t.push_back(ZanitTime(doc, mf, m, nullptr));
-    return Least(t);
+  auto fluid = [&](const std::string& extra, TFluidRuns& f) {
+    const std::string base =
+        "fluidsynth -ni -q -R 0 -C 0 -r 44100 " + extra + " -F " + (dir / "f.wav").string() + " " + bank + " ";
+    const double full = RunTime(base + mid + " >/dev/null 2>&1");
+    const double load = RunTime(base + empty + " >/dev/null 2>&1");
+    f.ok = f.ok && full >= 0 && load >= 0;
+    f.full.push_back(full);
+    f.load.push_back(load);
   };
+  // Each round times all four renderers back to back, so that a change in
+  // the machine's load between rounds touches every figure alike.
+  std::vector<double> tn, tp;
+  TFluidRuns f4runs, f7runs;
+  for (int r = 0; r < runs; ++r) {
+    if (normal) tn.push_back(ZanitTime(doc, mf, TInterpolation::Normal, nullptr));
+    if (perfect) tp.push_back(ZanitTime(doc, mf, TInterpolation::Perfect, nullptr));
+    if (haveFluid && normal) fluid("", f4runs);
+    if (haveFluid && perfect) fluid("-f " + (dir / "interp7.txt").string(), f7runs);
+  }
+  const bool fluidOk = f4runs.ok && f7runs.ok;
 
   std::printf("synth_bench: %.0f s of MIDI, %.0f voices on average, least CPU time of %d runs\n", seconds, voices,
               runs);
-  const double zn = zanit(TInterpolation::Normal), zp = zanit(TInterpolation::Perfect);
-  std::printf("  Zanit Normal      %7.1fx real time\n", mf.Duration / zn);
-  std::printf("  Zanit Perfect     %7.1fx real time\n", mf.Duration / zp);
-  if (!haveFluid) {
+  const double zn = normal ? Least(tn) : 0, zp = perfect ? Least(tp) : 0;
+  if (normal) std::printf("  Zanit Normal      %7.1fx real time\n", mf.Duration / zn);
+  if (perfect) std::printf("  Zanit Perfect     %7.1fx real time\n", mf.Duration / zp);
+  if (noFluid) {
+    std::printf("  FluidSynth not run (--no-fluid)\n");
+  } else if (!haveFluid) {
     std::printf("  fluidsynth not installed: no comparison\n");
+  } else if (!fluidOk) {
+    std::printf("  fluidsynth failed\n");
   } else {
-    std::ofstream(dir / "interp7.txt") << "interp 7\n";
-    const double f4 = fluid(""), f7 = fluid("-f " + (dir / "interp7.txt").string());
-    if (f4 > 0 && f7 > 0) {
-      std::printf("  FluidSynth 4-point %6.1fx real time (CPU time, start-up and loading subtracted)\n",
-                  mf.Duration / f4);
-      std::printf("  FluidSynth 7-point %6.1fx real time\n", mf.Duration / f7);
-      std::printf("  ratio Normal / FluidSynth default:  %.2f (target >= 2)\n", f4 / zn);
-      std::printf("  ratio Perfect / FluidSynth 7-point: %.2f (target >= 1)\n", f7 / zp);
-    } else {
-      std::printf("  fluidsynth failed\n");
-    }
+    const double f4 = normal ? f4runs.Render() : 0, f7 = perfect ? f7runs.Render() : 0;
+    std::printf("  (FluidSynth: CPU time, start-up and loading subtracted)\n");
+    if (normal) std::printf("  FluidSynth 4-point %6.1fx real time\n", mf.Duration / f4);
+    if (perfect) std::printf("  FluidSynth 7-point %6.1fx real time\n", mf.Duration / f7);
+    if (normal) std::printf("  ratio Normal / FluidSynth default:  %.2f (target >= 2)\n", f4 / zn);
+    if (perfect) std::printf("  ratio Perfect / FluidSynth 7-point: %.2f (target >= 1)\n", f7 / zp);
   }
   fs::remove_all(dir);
   return 0;

@@ -97,13 +97,21 @@ TSincTables MakeSincTables() {
   for (int i = 0; i < kSincLen; ++i) t.SincImp[i] = static_cast<int16_t>(std::nearbyint(c[i] * 32767 / c[0]));
   for (int i = 0; i + 1 < kSincLen; ++i) t.SincImpD[i] = static_cast<int16_t>(t.SincImp[i + 1] - t.SincImp[i]);
   t.SincImpD[kSincLen - 1] = 0;
-  t.WingByPhase.resize(32769);
-  for (int ph = 0; ph <= 32768; ++ph) {
+  // Point k of the wing for phase ph (ph = 32768: the right wing at phase 0).
+  auto wing = [&t](int ph, int k) {
     const int first = ph == 32768 ? 256 : ph >> 7, a = ph == 32768 ? 0 : ph & 127;
+    const int j = first + 256 * k;
+    return static_cast<int16_t>(j < kSincLen ? t.SincImp[j] + t.SincImpD[j] * a / 128 : 0);
+  };
+  t.TapsByPhase.resize(32768);
+  for (int ph = 0; ph < 32768; ++ph) {
+    const int ph2 = (32768 - ph) & 32767;
+    TSincTables::TTapRow& row = t.TapsByPhase[ph];
     for (int k = 0; k < 6; ++k) {
-      const int j = first + 256 * k;
-      t.WingByPhase[ph][k] = static_cast<int16_t>(j < kSincLen ? t.SincImp[j] + t.SincImpD[j] * a / 128 : 0);
+      row.c[7 - k] = wing(ph, k);
+      row.c[8 + k] = wing(ph2 == 0 ? 32768 : ph2, k);
     }
+    row.c[0] = row.c[1] = row.c[14] = row.c[15] = 0;
   }
   return t;
 }

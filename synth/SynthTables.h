@@ -37,11 +37,18 @@ constexpr int kSincLen = 1536;
 struct TSincTables {
   std::array<int16_t, kSincLen> SincImp{};
   std::array<int16_t, kSincLen> SincImpD{};
-  // The interpolated coefficients of a whole wing for every 15-bit phase:
-  // entry t of row ph is SincImp[j] + SincImpD[j] * a / 128 with
-  // j = ph / 128 + 256 t and a = ph mod 128. Row 32768 is the wing that
-  // starts one point away (phase 0 on the right).
-  std::vector<std::array<int16_t, 6>> WingByPhase;
+  // The taps of both wings for every 15-bit phase ph of a position p, as
+  // the coefficients of the 16 points p - 7 .. p + 8 in order, so that one
+  // row and 16 consecutive points give the whole sum. A wing coefficient is
+  // SincImp[j] + SincImpD[j] * a / 128 with j = phase / 128 + 256 t and
+  // a = phase mod 128 for its t-th point (t = 0..5, outwards); the left wing
+  // uses ph from p down, the right wing 32768 - ph from p + 1 up (at ph = 0
+  // it starts one table step further, as the centre tap is already in the
+  // left wing). Unused lanes are 0.
+  struct alignas(32) TTapRow {
+    int16_t c[16];
+  };
+  std::vector<TTapRow> TapsByPhase;
 };
 const TSincTables& SincTables();
 

@@ -2,8 +2,12 @@
 // per-frame steps with the same arithmetic as RenderVoiceReference (tests
 // compare the two bit for bit), but keeps the voice state in locals, is
 // specialised on the interpolation and on whether any modulation runs, and
-// reads the band-limited filter without bounds checks where the taps cannot
-// leave the sample.
+// renders runs of frames in which the level and the pitch stay put (the
+// envelope only counts down, no LFO reaches pitch, level or cutoff; the
+// modulation envelope may still move the cutoff) with a tight loop of its
+// own: no envelope or LFO work per frame, no loop or end tests while every
+// interpolation tap lies inside the data, the filter, ramp and mix choices
+// fixed per loop, and the band-limited sum as one vectorised dot product.
 #include <algorithm>
 #include <cmath>
 
@@ -17,18 +21,16 @@ namespace {
 
 inline int32_t Coef(const int16_t* imp, const int16_t* impD, int j, int a) { return imp[j] + impD[j] * a / 128; }
 
-// Unscaled band-limited form with every tap inside the data: each wing
-// reads its six coefficients, already interpolated, from one table row.
-inline int64_t SincUpUnchecked(const TSincTables& S, const int16_t* d, int64_t Wf, int32_t p, int32_t q) {
-  const int32_t ph = static_cast<int32_t>(Wf & 32767);
-  const int32_t ph2 = (32768 - ph) & 32767;
-  const int16_t* left = S.WingByPhase[ph].data();
-  const int16_t* right = S.WingByPhase[ph2 == 0 ? 32768 : ph2].data();
-  const int16_t* xl = d + p;
-  const int16_t* xr = d + q;
+// Unscaled band-limited form with every tap inside the data (points p - 7
+// to p + 8): one row of tap coefficients for the phase, one dot product the
+// compiler turns into vector code.
+inline int32_t SincUpUnchecked(const TSincTables& S, const int16_t* d, int64_t Wf, int64_t p) {
+  const int16_t* __restrict c = S.TapsByPhase[Wf & 32767].c;
+  const int16_t* __restrict x = d + p - 7;
   int32_t v = 0;  // at most 12 terms below 65536 each
-  for (int t = 0; t < 6; ++t) v += xl[-t] * int32_t(left[t]) / 16384;
-  for (int t = 0; t < 6; ++t) v += xr[t] * int32_t(right[t]) / 16384;
+  // Kept rolled so that the vectoriser, not the unroller, gets it.
+#pragma GCC unroll 1
+  for (int t = 0; t < 16; ++t) v += int32_t(x[t]) * int32_t(c[t]) / 16384;
   return v;
 }
 
@@ -52,6 +54,223 @@ struct TBlockFlagsF {
   bool LinearAttack, FastRelease, DecayPending, FastDecay, ModDecayPending, ModLinearAttack;
   bool EnvToPitch, EnvToFilter, ModEnvActive, VibToPitch, LfoToVolume, LfoToPitch, LfoToFilter, ModLfoActive;
 };
+
+// Round half to even for |x| < 2^22, as std::nearbyint does in the default
+// rounding mode, without the library call.
+inline int32_t RoundSmall(float x) {
+  constexpr float kMagic = 12582912.0f;  // 1.5 * 2^23
+  return static_cast<int32_t>((x + kMagic) - kMagic);
+}
+
+// How the modulation envelope moves the cutoff during a run of frames.
+enum TRamp : int { kRampNone = 0, kRampHeld = 1, kRampRelease = 2 };
+
+// The state a run of frames works on. A run has a fixed level, a fixed
+// increment, and at most the modulation envelope changing the cutoff.
+struct TRun {
+  const int16_t* d;
+  float* mixL;
+  float* mixR;
+  int64_t Wf;
+  uint32_t cShift;
+  uint32_t n;
+  float amp;
+  float volL, volR;
+  bool doL, doR;
+  // Filter.
+  float h0, h1, c, r, gain;
+  bool defined;
+  uint32_t fcNew;
+  // Modulation envelope ramp.
+  float menv;
+  bool modDecayPending, modEnvActive;
+  uint32_t mHold;
+  float mSustain, mDecayDec, mReleaseDec;
+  int32_t fcBase;
+  float lfoPart;  // modLfoToFilterFc * modLfo, fixed during a run
+  float envToFc;
+  const float* rowC;
+  const float* rowR;
+  // Positions [pMin, pMax] have every interpolation tap inside the data.
+  int32_t pMin, pMax;
+  // Band-limited interpolation.
+  const TSincTables* S;
+  int32_t sincH, sincG;
+};
+
+// Frames from Wf on whose integer position stays within [pMin, pMax].
+inline uint32_t SafeFrames(const TRun& s, uint32_t limit) {
+  const int64_t p = s.Wf >> 15;
+  if (p < s.pMin || p > s.pMax) return 0;
+  if (s.cShift == 0) return limit;
+  const int64_t room = (int64_t(s.pMax) + 1) * 32768 - s.Wf;  // > 0
+  const int64_t k = (room + s.cShift - 1) / s.cShift;
+  return static_cast<uint32_t>(std::min<int64_t>(k, limit));
+}
+
+// The frames of a run, every tap inside the data. Returns the frames done:
+// fewer than asked when the position leaves the safe range or, without a
+// filter, when the envelope would switch the filter on (the caller then
+// runs a full frame).
+template <int kInterp, bool kFilter, int kRamp, int kMix>
+__attribute__((always_inline)) inline uint32_t RunFrames(TRun& s, uint32_t i0, uint32_t frames) {
+  const uint32_t count = SafeFrames(s, frames);
+  const int16_t* __restrict d = s.d;
+  // kMix: the number of buffers the voice reaches. A voice panned to one
+  // side (most of a stereo pair) mixes into one only: `out` with gain `vol`.
+  float* __restrict mixL = s.mixL + i0;
+  float* __restrict mixR = s.mixR + i0;
+  float* __restrict out = s.doL ? mixL : mixR;
+  const float vol = s.doL ? s.volL : s.volR;
+  int64_t Wf = s.Wf;
+  const uint32_t cShift = s.cShift;
+  const float amp = s.amp, volL = s.volL, volR = s.volR;
+  float h0 = s.h0, h1 = s.h1, c = s.c, r = s.r;
+  const float gain = s.gain;
+  uint32_t fcNew = s.fcNew;
+  float menv = s.menv;
+  bool decPending = s.modDecayPending, envActive = s.modEnvActive;
+  uint32_t n = s.n;
+  const TSincTables& S = *s.S;
+  uint32_t k = 0;
+  for (; k < count; ++k) {
+    if constexpr (kRamp != kRampNone) {
+      bool upd = false;
+      float me = menv;
+      bool pend = decPending, act = envActive;
+      if constexpr (kRamp == kRampHeld) {
+        if (pend && n > s.mHold) {
+          if (me > s.mSustain && me > s.mDecayDec)
+            me -= s.mDecayDec;
+          else
+            pend = false;
+        }
+        upd = true;
+      } else {
+        if (act) {
+          if (me < 0) {
+            me = 0;
+            act = false;
+          }
+          if (me > s.mReleaseDec)
+            me -= s.mReleaseDec;
+          else
+            act = false;
+          upd = true;
+        }
+      }
+      if (upd) {
+        const int32_t fc = std::clamp<int32_t>(s.fcBase + RoundSmall(s.lfoPart + s.envToFc * me), 1500, 13508);
+        if (static_cast<uint32_t>(fc) != fcNew) {
+          if constexpr (!kFilter) {
+            if (fc < 13508) break;  // the filter comes on: a full frame does it
+          }
+          fcNew = static_cast<uint32_t>(fc);
+          if constexpr (kFilter) {
+            c = s.rowC[fc - 1500];
+            r = s.rowR[fc - 1500];
+          }
+        }
+      }
+      menv = me;
+      decPending = pend;
+      envActive = act;
+    }
+
+    const int64_t p = Wf >> 15;
+    const int32_t frac = static_cast<int32_t>(Wf & 32767);
+    int32_t val;
+    if constexpr (kInterp == 0) {
+      // InterpolateThreePoint with p >= 1; f2 <= frac, so u is -(frac - f2) / 2.
+      const int16_t* x = d + p;
+      const int32_t f2 = (frac * frac) >> 15;
+      const int32_t u = -((frac - f2) >> 1);
+      const int32_t w = (f2 + frac) >> 1;
+      val = (x[-1] * u - x[0] * (f2 - 32768) + x[1] * w + 16384) / 32768;
+    } else {
+      int64_t b;
+      if (s.sincH == 32768) {
+        b = SincUpUnchecked(S, d, Wf, p);
+      } else {
+        b = SincDnUnchecked(S, d, Wf, static_cast<int32_t>(p), static_cast<int32_t>(p + 1), s.sincH);
+      }
+      val = static_cast<int32_t>((b * s.sincG / 4 + 4096) / 8192);
+    }
+    float x = static_cast<float>(val) * amp;
+    if constexpr (kFilter) {
+      h0 = (x - h1) * c + h0;
+      h1 = h1 + h0;
+      h0 = h0 * r;
+      x = gain * h1;
+    }
+    // Adding a zero leaves the mix as it is, so no test for x = 0.
+    if constexpr (kMix == 2) {
+      mixL[k] += volL * x;
+      mixR[k] += volR * x;
+    } else if constexpr (kMix == 1) {
+      out[k] += vol * x;
+    }
+    ++n;
+    Wf += cShift;
+  }
+  s.Wf = Wf;
+  s.n = n;
+  s.h0 = h0;
+  s.h1 = h1;
+  s.c = c;
+  s.r = r;
+  s.fcNew = fcNew;
+  s.menv = menv;
+  s.modDecayPending = decPending;
+  s.modEnvActive = envActive;
+  return k;
+}
+
+template <int kInterp, int kMix>
+uint32_t RunFramesMix(TRun& s, int ramp, uint32_t i0, uint32_t frames) {
+  if (s.defined) {
+    switch (ramp) {
+      case kRampHeld: return RunFrames<kInterp, true, kRampHeld, kMix>(s, i0, frames);
+      case kRampRelease: return RunFrames<kInterp, true, kRampRelease, kMix>(s, i0, frames);
+      default: return RunFrames<kInterp, true, kRampNone, kMix>(s, i0, frames);
+    }
+  }
+  switch (ramp) {
+    case kRampHeld: return RunFrames<kInterp, false, kRampHeld, kMix>(s, i0, frames);
+    case kRampRelease: return RunFrames<kInterp, false, kRampRelease, kMix>(s, i0, frames);
+    default: return RunFrames<kInterp, false, kRampNone, kMix>(s, i0, frames);
+  }
+}
+
+template <int kInterp>
+uint32_t RunFramesAny(TRun& s, int ramp, uint32_t i0, uint32_t frames) {
+  if (s.doL && s.doR) return RunFramesMix<kInterp, 2>(s, ramp, i0, frames);
+  if (s.doL || s.doR) return RunFramesMix<kInterp, 1>(s, ramp, i0, frames);
+  return RunFramesMix<kInterp, 0>(s, ramp, i0, frames);
+}
+
+// Advances an LFO phase over `frames` frames without reading the table for
+// each: per frame, a phase whose index reached the table end restarts at 0,
+// any other advances by the factor. Returns the index of the last frame.
+inline uint32_t AdvanceLfo(uint32_t& tick, uint32_t factor, uint32_t frames) {
+  constexpr uint32_t kEnd = uint32_t(kSineLen) << 16;
+  uint32_t k = 0;
+  while (frames > 0) {
+    if (tick >= kEnd) {
+      tick = 0;
+      k = 0;
+      --frames;
+      continue;
+    }
+    // Frames that advance before the index reaches the end.
+    const uint64_t steps = factor == 0 ? frames : (uint64_t(kEnd - tick) + factor - 1) / factor;
+    const auto m = static_cast<uint32_t>(std::min<uint64_t>(steps, frames));
+    k = static_cast<uint32_t>((uint64_t(tick) + uint64_t(m - 1) * factor) >> 16);
+    tick += m * factor;
+    frames -= m;
+  }
+  return k;
+}
 
 template <int kInterp, bool kMod>
 bool RenderLoop(const TBlockContext& ctx, WNoteWaveRec& v, TKeyStates key, TBlockFlagsF f) {
@@ -147,7 +366,7 @@ bool RenderLoop(const TBlockContext& ctx, WNoteWaveRec& v, TKeyStates key, TBloc
       const int32_t limit = loop ? eLoop : static_cast<int32_t>(size) - 1;
       int64_t b;
       if (p >= sincReach && q == p + 1 && q + sincReach <= limit) {
-        b = sincH == 32768 ? SincUpUnchecked(S, d, Wf, p, q) : SincDnUnchecked(S, d, Wf, p, q, sincH);
+        b = sincH == 32768 ? SincUpUnchecked(S, d, Wf, p) : SincDnUnchecked(S, d, Wf, p, q, sincH);
       } else {
         const TLoopView lv{loop, sLoop, eLoop, size};
         b = inc > 1 ? SincFilterDn(S, d, Wf, p, q, lv, sincH) : SincFilterUp(S, d, Wf, p, q, lv);
@@ -189,28 +408,41 @@ bool RenderLoop(const TBlockContext& ctx, WNoteWaveRec& v, TKeyStates key, TBloc
       return std::min<uint32_t>(static_cast<uint32_t>(count), release - 1);
     return 0;
   };
-  // With modulation, frames are still steady when only the modulation
-  // envelope drives the cutoff and it has stopped moving: then a frame would
-  // compute the cutoff already loaded and the unmodulated increment. Sets
-  // the block flags a frame would clear; 0 when a full frame must run.
+  // With modulation, frames still form a run when only the modulation
+  // envelope drives the cutoff: while it stands still a frame would compute
+  // the cutoff already loaded (nothing to do), while it ramps the run
+  // recomputes the cutoff per frame. Sets the block flags a settled frame
+  // would clear; 0 when a full frame must run.
   const bool modMaySettle = kMod && !f.VibToPitch && !f.ModLfoActive && !f.EnvToPitch;
-  auto ModulationFrozen = [&](uint32_t limit) -> uint32_t {
-    if (!modMaySettle || shiftOld != shiftPW || !f.ModEnvActive) return modMaySettle && shiftOld == shiftPW ? limit : 0;
+  const bool mayRamp = v.WFilter_c && v.WFilter_r;
+  auto PlanModulation = [&](uint32_t limit, int& ramp) -> uint32_t {
+    ramp = kRampNone;
+    if (!modMaySettle || shiftOld != shiftPW) return 0;
+    if (!f.ModEnvActive) return limit;
+    bool moving = false;
     if (held) {
-      if (n < m.Delay || n <= m.Attack) return 0;
+      if (n < m.Delay) return std::min(limit, m.Delay - n);
+      if (n <= m.Attack) return 0;
       if (f.ModDecayPending) {
         if (n <= m.Hold)
           limit = std::min(limit, m.Hold - n + 1);
-        else if (menv > m.Sustain && menv > m.DecayDec)
-          return 0;
+        else
+          moving = menv > m.Sustain && menv > m.DecayDec;
       }
-    } else if (menv < 0 || menv > m.ReleaseDec) {
-      return 0;
+    } else {
+      moving = menv < 0 || menv > m.ReleaseDec;
     }
-    const int fc = std::clamp<int>(
-        v.WFilterFc + static_cast<int>(std::nearbyint(v.WModLFOToFilterFc * modLfo + v.WModEnvToFilterFc * menv)), 1500,
-        13508);
-    if (static_cast<uint32_t>(fc) != fcNew) return 0;
+    if (!moving) {
+      const int fc = std::clamp<int>(
+          v.WFilterFc + static_cast<int>(std::nearbyint(v.WModLFOToFilterFc * modLfo + v.WModEnvToFilterFc * menv)),
+          1500, 13508);
+      moving = static_cast<uint32_t>(fc) != fcNew;
+    }
+    if (moving) {
+      if (!mayRamp) return 0;
+      ramp = held ? kRampHeld : kRampRelease;
+      return limit;
+    }
     if (held) {
       if (f.ModDecayPending && n > m.Hold) f.ModDecayPending = false;
     } else {
@@ -223,40 +455,83 @@ bool RenderLoop(const TBlockContext& ctx, WNoteWaveRec& v, TKeyStates key, TBloc
     shiftOld = shiftPW;
   }
 
+  TRun run{};
+  run.d = d;
+  run.mixL = mixL;
+  run.mixR = mixR;
+  run.volL = volL;
+  run.volR = volR;
+  run.doL = volL > 0;
+  run.doR = volR > 0;
+  run.gain = lp.Gain;
+  run.mHold = m.Hold;
+  run.mSustain = m.Sustain;
+  run.mDecayDec = m.DecayDec;
+  run.mReleaseDec = m.ReleaseDec;
+  run.fcBase = v.WFilterFc;
+  run.envToFc = static_cast<float>(v.WModEnvToFilterFc);
+  run.rowC = v.WFilter_c;
+  run.rowR = v.WFilter_r;
+  run.S = &S;
+  const int32_t posLimit = loop ? eLoop : static_cast<int32_t>(size) - 1;
+
   float lastCents = 0, lastFactor = 1;
   bool alive = true;
   uint32_t i = 0;
   while (i < ctx.Frames) {
     if (!kMod || modMaySettle) {
-      uint32_t run = SteadyRun();
-      if (kMod && run > 0) run = ModulationFrozen(run);
-      if (run > 0) {
-        run = std::min(run, ctx.Frames - i);
+      uint32_t frames = SteadyRun();
+      int ramp = kRampNone;
+      if (kMod && frames > 0) frames = PlanModulation(frames, ramp);
+      if (frames > 0) {
+        frames = std::min(frames, ctx.Frames - i);
         // Which counters the skipped envelope steps would have decremented.
         const bool counting = held ? (n >= delay && n < attack) || (n > attack && f.DecayPending && n > hold) : true;
-        const float amp = env * volLfo;
-        uint32_t r = 0;
-        for (; r < run; ++r) {
-          if (n >= vibDelay) {
-            uint32_t k = vibTick >> 16;
-            if (k >= kSineLen) {
-              vibTick = 0;
-              k = 0;
-            } else {
-              vibTick += vibFactor;
-            }
-            vibLfo = sine[k];
-          }
-          if (!SampleFrame(i + r, amp, shiftPW)) break;
+        if (kInterp == 1 && shiftPW != sincInc) sincParams(shiftPW);
+        run.Wf = Wf;
+        run.cShift = cShift;
+        run.n = n;
+        run.amp = env * volLfo;
+        run.h0 = lp.history_0;
+        run.h1 = lp.history_1;
+        run.c = lp.c;
+        run.r = lp.r;
+        run.defined = lp.defined;
+        run.fcNew = fcNew;
+        run.menv = menv;
+        run.modDecayPending = f.ModDecayPending;
+        run.modEnvActive = f.ModEnvActive;
+        run.lfoPart = static_cast<float>(v.WModLFOToFilterFc) * modLfo;
+        run.sincH = sincH;
+        run.sincG = sincG;
+        run.pMin = kInterp == 0 ? 1 : sincReach;
+        run.pMax = kInterp == 0 ? posLimit - 1 : posLimit - 1 - sincReach;
+        uint32_t done = 0;
+        while (done < frames) {
+          const uint32_t got = RunFramesAny<kInterp>(run, ramp, i + done, frames - done);
+          if (got == 0) break;
+          done += got;
         }
-        if (r < run) {
-          alive = false;
-          break;
+        if (done > 0) {
+          const uint32_t n0 = n;
+          Wf = run.Wf;
+          n = run.n;
+          lp.history_0 = run.h0;
+          lp.history_1 = run.h1;
+          lp.c = run.c;
+          lp.r = run.r;
+          fcNew = run.fcNew;
+          menv = run.menv;
+          f.ModDecayPending = run.modDecayPending;
+          f.ModEnvActive = run.modEnvActive;
+          const uint32_t before = vibDelay > n0 ? std::min(done, vibDelay - n0) : 0;
+          if (done > before) vibLfo = sine[AdvanceLfo(vibTick, vibFactor, done - before)];
+          if (counting) count -= static_cast<int32_t>(done);
+          if (!held) release -= done;
+          i += done;
+          continue;
         }
-        if (counting) count -= static_cast<int32_t>(r);
-        if (!held) release -= r;
-        i += r;
-        continue;
+        // The position needs the checks of a full frame.
       }
     }
     bool pitchEnv = false, pitchVib = false, pitchLfo = false, cutoffUpd = false;

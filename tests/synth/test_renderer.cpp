@@ -203,8 +203,10 @@ TEST(Renderer, FastPathMatchesTheReference) {
   std::mt19937 rng(7);
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
   for (int trial = 0; trial < 90; ++trial) {
-    // Every other voice has no modulation at all (the steady-state path).
-    const bool modulated = trial % 2 == 1;
+    // A third of the voices have no modulation at all (the steady-state
+    // path), a third only the modulation envelope on the cutoff (the cutoff
+    // ramps while the rest stays steady).
+    const bool modulated = trial % 3 == 1, envToCutoffOnly = trial % 3 == 2;
     TGenSlots g{};
     SetGen(g, gSampleModes, pick(0, 3));
     SetGen(g, gAttackVolEnv, pick(-12000, -3000));
@@ -218,13 +220,17 @@ TEST(Renderer, FastPathMatchesTheReference) {
     if (modulated && pick(0, 1)) SetGen(g, gModLfoToFilterFc, pick(-2400, 2400));
     if (modulated && pick(0, 1)) SetGen(g, gModLfoToVolume, pick(-100, 100));
     if (modulated && pick(0, 1)) SetGen(g, gModEnvToPitch, pick(-500, 500));
-    if (modulated && pick(0, 1)) SetGen(g, gModEnvToFilterFc, pick(-3000, 3000));
+    if ((modulated && pick(0, 1)) || envToCutoffOnly) SetGen(g, gModEnvToFilterFc, pick(-3000, 3000));
     if (pick(0, 1)) SetGen(g, gInitialFilterFc, pick(3000, 13508));
     if (pick(0, 1)) SetGen(g, gInitialFilterQ, pick(0, 300));
     SetGen(g, gFreqVibLFO, pick(-2000, 2000));
+    if (pick(0, 2) == 0) SetGen(g, gDelayModEnv, pick(-9000, -5000));
+    if (pick(0, 2) == 0) SetGen(g, gHoldModEnv, pick(-9000, -5000));
     SetGen(g, gDecayModEnv, pick(-8000, -1000));
+    SetGen(g, gReleaseModEnv, pick(-9000, -2000));
     SetGen(g, gSustainModEnv, pick(0, 1000));
-    SetGen(g, gPan, pick(-500, 500));
+    // Hard left or right (one mix buffer) as often as in between.
+    SetGen(g, gPan, pick(0, 1) ? pick(0, 1) * 1000 - 500 : pick(-500, 500));
     const auto len = static_cast<uint32_t>(pick(300, 5000));
     const auto ls = static_cast<uint32_t>(pick(0, static_cast<int>(len) / 2));
     const auto le = static_cast<uint32_t>(pick(static_cast<int>(ls), static_cast<int>(len)));
@@ -249,8 +255,19 @@ TEST(Renderer, FastPathMatchesTheReference) {
           ASSERT_EQ(ba.L[i], bb.L[i]) << trial << "/" << blk << "/" << i;
           ASSERT_EQ(ba.R[i], bb.R[i]) << trial << "/" << blk << "/" << i;
         }
-        ASSERT_EQ(a.v->Wf, b.v->Wf);
-        ASSERT_EQ(a.v->WCount, b.v->WCount);
+        // The state the next block starts from, LFO phases included (a run
+        // of steady frames advances them without using them).
+        const WNoteWaveRec &va = *a.v, &vb = *b.v;
+        ASSERT_EQ(va.Wf, vb.Wf);
+        ASSERT_EQ(va.WCount, vb.WCount);
+        ASSERT_EQ(va.WVolEnv.Envelope, vb.WVolEnv.Envelope);
+        ASSERT_EQ(va.WVolEnv.CountStep, vb.WVolEnv.CountStep);
+        ASSERT_EQ(va.WModEnv.Envelope, vb.WModEnv.Envelope);
+        ASSERT_EQ(va.WVibLFOTick, vb.WVibLFOTick);
+        ASSERT_EQ(va.WVibLFO, vb.WVibLFO);
+        ASSERT_EQ(va.WModLFOTick, vb.WModLFOTick);
+        ASSERT_EQ(va.WFilterFcNew, vb.WFilterFcNew);
+        ASSERT_EQ(va.WlpFilter.history_1, vb.WlpFilter.history_1);
       }
     }
   }
