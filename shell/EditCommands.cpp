@@ -15,6 +15,7 @@
 #include <stdexcept>
 
 #include "ConfigStore.h"
+#include "DocText.h"
 #include "MainWindow.h"
 #include "NewZoneDialogs.h"
 #include "Sf2Edit.h"
@@ -25,8 +26,6 @@
 namespace zanit {
 
 namespace {
-QString Q(const std::string& cp1252) { return QString::fromStdString(Cp1252ToUtf8(cp1252)); }
-std::string S(const QString& s) { return Utf8ToCp1252(s.toStdString()); }
 
 bool IsPair(const RSampleData* sd) {
   return sd && (sd->SampleType == stLeft || sd->SampleType == stRight) && sd->SampleLink && sd->SampleLink != sd;
@@ -188,7 +187,7 @@ void TCorvatForm::NewPresetCommand() {
   if (!AddUndo(UndoNewPreset)) return;
   RPresetData* pd = nullptr;
   try {
-    pd = CreateNewPreset(doc, S(dlg->edName->text()), dlg->spedBank->value(), dlg->spedIndex->value());
+    pd = CreateNewPreset(doc, ToDoc(dlg->edName->text()), dlg->spedBank->value(), dlg->spedIndex->value());
   } catch (const std::exception&) {
     pd = nullptr;
   }
@@ -215,7 +214,7 @@ void TCorvatForm::NewLayersCommand() {
   dlg->FillList(Sources());
   dlg->spedBank->setValue(pd->Bank);
   dlg->spedIndex->setValue(pd->Preset);
-  dlg->edName->setText(Q(pd->PresetName));
+  dlg->edName->setText(FromDoc(pd->PresetName));
   const int r = Exec(*dlg);
   sel_.CurrentPreset = pd;
   if (r != QDialog::Accepted || !AddUndo(UndoEditPreset)) {
@@ -259,7 +258,7 @@ void TCorvatForm::NewInstrumentCommand() {
   SelectSourceWith(dlg, HasSamples);
   if (Exec(*dlg) != QDialog::Accepted) return;
   if (!AddUndo(UndoNewInstr)) return;
-  RInstData* id = CreateNewInstrument(doc, S(dlg->Name().left(255)), false);
+  RInstData* id = CreateNewInstrument(doc, ToDoc(dlg->Name().left(255)), false);
   if (!id) {
     DeleteUndo();
     return;
@@ -292,7 +291,7 @@ void TCorvatForm::NewSplitsCommand(bool direct) {
     dlg->edName->setVisible(true);
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.3d: ", doc->IndexOfInst(id));
-    dlg->edName->setText(QString(buf) + Q(id->IName));
+    dlg->edName->setText(QString(buf) + FromDoc(id->IName));
     dlg->edName->setReadOnly(true);
     dlg->FillList(0, Sources());
     const int r = Exec(*dlg);
@@ -425,7 +424,7 @@ void TCorvatForm::AddSamplesCommand() {
   int added = 0;
   RSampleData* first = nullptr;
   for (int f = 0; f < files.size(); ++f) {
-    if (progress && UserIO().ProgressStep(f, S(QFileInfo(files[f]).fileName()))) break;
+    if (progress && UserIO().ProgressStep(f, ToDoc(QFileInfo(files[f]).fileName()))) break;
     int ix = -1;
     const int n = ImportWaveFile(*doc, files[f].toStdString(), ix);
     if (n <= 0 || ix < 0 || ix >= static_cast<int>(doc->AllSamples.size())) continue;

@@ -16,6 +16,7 @@
 #include <filesystem>
 
 #include "ConfigStore.h"
+#include "DocText.h"
 #include "Engine.h"
 #include "FileDialogs.h"
 #include "MidiInput.h"
@@ -26,7 +27,6 @@
 namespace zanit {
 
 namespace {
-std::string S(const QString& s) { return Utf8ToCp1252(s.toStdString()); }
 
 // What a tree node stands for, to find it again after a rebuild.
 struct TNodeKey {
@@ -124,7 +124,7 @@ void TCorvatForm::NewCommand() {
   const int r = Exec(dlg);
   newConfig_ = true;
   if (r != QDialog::Accepted || !IsValidFileName(dlg.FileName().toStdString())) return;
-  std::string name = S(dlg.FileName());
+  std::string name = ToDoc(dlg.FileName());
   if (std::filesystem::path(name).extension().empty()) name += ".sf2";
   CloseTab(tab);
   auto doc = std::make_unique<TSf2Riff>(name, false, false, true);
@@ -270,7 +270,7 @@ bool TCorvatForm::SnapshotCommand() {
       const QString c = QInputDialog::getText(this, "Add a short comment to file name?", "Comment", QLineEdit::Normal,
                                               QString(), &ok);
       if (!ok) return false;
-      comment = S(c.trimmed());
+      comment = ToDoc(c.trimmed());
     }
   }
   const std::string ending = SnapshotEnding(comment);

@@ -34,17 +34,13 @@
 
 #include "AppInfo.h"
 #include "ConfigStore.h"
+#include "DocText.h"
 #include "MidiInput.h"
 #include "SetupSettings.h"
 #include "Sf2Generators.h"
 #include "Themes.h"
 
 namespace zanit {
-
-namespace {
-QString Q(const std::string& cp1252) { return QString::fromStdString(Cp1252ToUtf8(cp1252)); }
-std::string S(const QString& s) { return Utf8ToCp1252(s.toStdString()); }
-}  // namespace
 
 TCorvatForm::TCorvatForm(QWidget* parent) : QMainWindow(parent) {
   setObjectName("CorvatForm");
@@ -681,7 +677,7 @@ void TCorvatForm::ValidateSelection() {
   if (sel_.CurrentSample && doc->IndexOfSample(sel_.CurrentSample) < 0) sel_.CurrentSample = nullptr;
 }
 
-QString TCorvatForm::DocumentListRow(int tab) const { return Q(DocumentListText(tab, docs_[tab].get())); }
+QString TCorvatForm::DocumentListRow(int tab) const { return FromDoc(DocumentListText(tab, docs_[tab].get())); }
 
 void TCorvatForm::UpdateDocumentList() {
   for (int t = 0; t < kTabs; ++t) docList_->item(t)->setText(DocumentListRow(t));
@@ -716,401 +712,6 @@ void TCorvatForm::UpdateNodeCommands() {
   findChild<QAction*>("tmChangeInst")->setEnabled(d && d->iType == TNodeType::nLayer && d->SLIndex > 0);
 }
 
-// ---------------------------------------------------------------- selection
-
-void TCorvatForm::OnTreeClicked(const QModelIndex& index) {
-  if (inSelect_) return;
-  inSelect_ = true;
-  browsing_ = false;
-  TSf2Riff* doc = docs_[activeTab_].get();
-  TDocTreeModel* m = models_[activeTab_];
-  const TTreeData* d = m->NodeData(index);
-  Action("actLinkNode")->setEnabled(false);
-  findChild<QAction*>("tmGoto")->setEnabled(false);
-  statusPanels_[0]->clear();
-  statusPanels_[1]->clear();
-  if (!doc || !d) {
-    inSelect_ = false;
-    return;
-  }
-  auto press = [this](const char* n) { Action(n)->setChecked(true); };
-  switch (d->iType) {
-    case TNodeType::nSamples: case TNodeType::nInstruments: case TNodeType::nPresets:
-      pages_->setCurrentIndex(0);
-      break;
-    case TNodeType::nSample: {
-      press("actNavSamples");
-      sel_.CurrentSample = d->SD;
-      const RSampleData& s = *d->SD;
-      sampleLabel_->setText(QString("<b>%1</b><br>Length: %2 points<br>Rate: %3 Hz<br>Loop: %4 - %5<br>Root key: %6 (%7)<br>Correction: %8 cents")
-                                .arg(Q(s.SName).toHtmlEscaped()).arg(s.NumSamples).arg(s.SampleRate)
-                                .arg(s.Startloop).arg(s.Endloop).arg(s.OriginalKey)
-                                .arg(Q(NoteName(s.OriginalKey))).arg(s.Correction));
-      pages_->setCurrentIndex(3);
-      break;
-    }
-    case TNodeType::nInstrument:
-    case TNodeType::nSplit: {
-      press("actNavInstruments");
-      sel_.CurrentInstrument = d->Inst;
-      if (d->iType == TNodeType::nSplit) {
-        sel_.CurrentSample = d->SLIndex > 0 ? d->SD : nullptr;
-        if (d->SLIndex > 0) {
-          Action("actLinkNode")->setEnabled(true);
-          findChild<QAction*>("tmGoto")->setEnabled(true);
-        }
-        trees_[activeTab_]->setToolTip(d->SLIndex == 0 ? "Ready to edit the global node" : "Double-click to go to sample");
-      } else {
-        statusPanels_[0]->setText(QString("Number of instrument generators = %1").arg(GetNumIGENS(d->Inst)));
-      }
-      usedBy_->clear();
-      for (auto& p : doc->AllPresets)
-        for (int l = 1; l < p->numLayers(); ++l)
-          if (p->Layers[l].Instrument == d->Inst) {
-            usedBy_->addItem(Q(PresetNodeText(*p)));
-            break;
-          }
-      instLabel_->setText(QString::number(usedBy_->count()));
-      pages_->setCurrentIndex(2);
-      break;
-    }
-    case TNodeType::nPreset:
-    case TNodeType::nLayer: {
-      press("actNavPresets");
-      RPresetData* pd = d->Prst;
-      sel_.CurrentPreset = pd;
-      sel_.CurrentSample = nullptr;
-      if (d->iType == TNodeType::nPreset) {
-        bool plays = false;
-        for (auto& L : pd->Layers) plays = plays || (L.Instrument && L.Instrument == sel_.CurrentInstrument);
-        if (!plays) sel_.CurrentInstrument = pd->numLayers() > 1 ? pd->Layers[1].Instrument : nullptr;
-        const int pos = [&] {
-          for (size_t i = 0; i < doc->AllPresets.size(); ++i)
-            if (doc->AllPresets[i].get() == pd) return static_cast<int>(i);
-          return 0;
-        }();
-        statusPanels_[0]->setText(QString("Number of preset generators = %1").arg(doc->GetNumPGENS(pos)));
-      } else {
-        sel_.CurrentInstrument = d->SLIndex == 0 ? nullptr : d->Inst;
-        if (d->SLIndex > 0) {
-          Action("actLinkNode")->setEnabled(true);
-          findChild<QAction*>("tmGoto")->setEnabled(true);
-        }
-        trees_[activeTab_]->setToolTip(d->SLIndex == 0 ? "Ready to edit the global node" : "Double-click to go to instrument");
-      }
-      presetLabel_->setText(QString::fromStdString(doc->FileName) + " - " + Q(PresetNodeText(*pd)));
-      presetVolume_->setText(QString("%1dB").arg(pd->PresetVolume));
-      {
-        const QModelIndex pi = models_[activeTab_]->IndexOfPreset(pd);
-        QSignalBlocker b(presetScroll_);
-        presetScroll_->setRange(0, std::max(0, models_[activeTab_]->rowCount(models_[activeTab_]->RootIndex(TNodeType::nPresets)) - 1));
-        if (pi.isValid()) presetScroll_->setValue(pi.row());
-      }
-      pages_->setCurrentIndex(1);
-      break;
-    }
-    default:
-      break;
-  }
-  UpdateNodeCommands();
-  ShowZoneViews();
-  FreeSamples();
-  inSelect_ = false;
-}
-
-void TCorvatForm::FocusNode(const QModelIndex& index) {
-  if (!index.isValid()) return;
-  QTreeView* tv = trees_[activeTab_];
-  {
-    QSignalBlocker b(tv->selectionModel());
-    tv->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
-  }
-  tv->scrollTo(index);
-  tv->expand(index);
-  browsing_ = false;
-  OnTreeClicked(index);
-}
-
-void TCorvatForm::AddNavHistory() {
-  const QModelIndex cur = trees_[activeTab_]->currentIndex();
-  if (!cur.isValid()) return;
-  history_[activeTab_].emplace_back(cur);
-  Action("actPrevNode")->setEnabled(true);
-  findChild<QAction*>("tmGoBack")->setEnabled(true);
-}
-
-void TCorvatForm::GoBack() {
-  auto& h = history_[activeTab_];
-  while (!h.empty()) {
-    QPersistentModelIndex idx = h.back();
-    h.pop_back();
-    if (idx.isValid()) {
-      FocusNode(idx);
-      break;
-    }
-  }
-  Action("actPrevNode")->setEnabled(!h.empty());
-  findChild<QAction*>("tmGoBack")->setEnabled(!h.empty());
-}
-
-void TCorvatForm::GotoLink() {
-  const TTreeData* d = models_[activeTab_]->NodeData(trees_[activeTab_]->currentIndex());
-  if (!d) return;
-  if (d->iType == TNodeType::nSplit && d->SLIndex > 0 && d->SD) {
-    AddNavHistory();
-    const QModelIndex i = models_[activeTab_]->IndexOfSample(d->SD);
-    if (i.isValid()) FocusNode(i);
-  } else if (d->iType == TNodeType::nLayer && d->SLIndex > 0 && d->Inst) {
-    AddNavHistory();
-    const QModelIndex i = models_[activeTab_]->IndexOfInstrument(d->Inst);
-    if (i.isValid()) FocusNode(i);
-  }
-}
-
-void TCorvatForm::GotoPreset(int bank, int preset) {
-  if (browsing_ || !docs_[activeTab_]) return;
-  TDocTreeModel* m = models_[activeTab_];
-  const QModelIndex root = m->RootIndex(TNodeType::nPresets);
-  const TTreeData* cur = m->NodeData(trees_[activeTab_]->currentIndex());
-  if (cur && cur->iType == TNodeType::nPreset && cur->Prst->Bank == bank && cur->Prst->Preset == preset) return;
-  for (int r = 0; r < m->rowCount(root); ++r) {
-    const QModelIndex i = m->index(r, 0, root);
-    const TTreeData* d = m->NodeData(i);
-    if (d->Prst->Bank == bank && d->Prst->Preset == preset) {
-      AddNavHistory();
-      FocusNode(i);
-      return;
-    }
-  }
-}
-
-void TCorvatForm::GotoInstrument(RInstData* id, bool back) {
-  if (browsing_) return;
-  const QModelIndex i = models_[activeTab_]->IndexOfInstrument(id);
-  if (!i.isValid()) return;
-  if (back && i != trees_[activeTab_]->currentIndex()) AddNavHistory();
-  FocusNode(i);
-}
-
-void TCorvatForm::GotoSample(RSampleData* sd, bool back) {
-  const QModelIndex i = models_[activeTab_]->IndexOfSample(sd);
-  if (!i.isValid()) return;
-  if (back && i != trees_[activeTab_]->currentIndex()) AddNavHistory();
-  FocusNode(i);
-}
-
-void TCorvatForm::GotoInstruSplit(int split) {
-  const TTreeData* d = models_[activeTab_]->NodeData(trees_[activeTab_]->currentIndex());
-  if (!d || !d->Inst || (d->iType != TNodeType::nInstrument && d->iType != TNodeType::nSplit)) return;
-  const QModelIndex i = models_[activeTab_]->IndexOfSplit(d->Inst, split);
-  if (i.isValid() && i != trees_[activeTab_]->currentIndex()) FocusNode(i);
-}
-
-void TCorvatForm::GotoPresetLayer(int layer) {
-  const TTreeData* d = models_[activeTab_]->NodeData(trees_[activeTab_]->currentIndex());
-  if (!d || !d->Prst) return;
-  const QModelIndex i = models_[activeTab_]->IndexOfLayer(d->Prst, layer);
-  if (i.isValid() && i != trees_[activeTab_]->currentIndex()) FocusNode(i);
-}
-
-void TCorvatForm::PreviousPreset() { StepPreset(-1); }
-void TCorvatForm::NextPreset() { StepPreset(+1); }
-
-// Focuses the preset node before (-1) or after (+1) the current preset's;
-// no wrap-around: the first stays first, the last does nothing.
-void TCorvatForm::StepPreset(int step) {
-  TDocTreeModel* m = models_[activeTab_];
-  const QModelIndex root = m->RootIndex(TNodeType::nPresets);
-  const int n = m->rowCount(root);
-  if (n == 0) return;
-  if (!sel_.CurrentPreset) {
-    FocusNode(m->index(0, 0, root));
-    return;
-  }
-  if (sel_.CurrentPreset->Sf2 != docs_[activeTab_].get()) return;
-  for (int r = 0; r < n; ++r)
-    if (m->NodeData(m->index(r, 0, root))->Prst == sel_.CurrentPreset) {
-      const int to = std::max(0, r + step);
-      if (to < n) FocusNode(m->index(to, 0, root));
-      return;
-    }
-}
-
-bool TCorvatForm::DropSplit(RInstData* id, int from, int to) {
-  if (!id || from <= 0 || to <= 0 || from == to || from >= id->numSplits() || to >= id->numSplits()) return false;
-  RInstGenList moved = std::move(id->SplitIGENs[from]);
-  id->SplitIGENs.erase(id->SplitIGENs.begin() + from);
-  id->SplitIGENs.insert(id->SplitIGENs.begin() + to, std::move(moved));
-  id->IChanged = true;
-  id->Sf2->FChanged = true;
-  RebuildTree();
-  const QModelIndex i = models_[activeTab_]->IndexOfSplit(id, to);
-  trees_[activeTab_]->expand(models_[activeTab_]->IndexOfInstrument(id));
-  FocusNode(i);
-  Sf2HasChanged();
-  return true;
-}
-
-uint64_t TCorvatForm::ChangeMark(const TSf2Riff* doc) { return doc->Generation * 1000003u + doc->UndoStates.size(); }
-
-void TCorvatForm::FreeSamples() {
-  TSf2Riff* doc = GetCurrSf2();
-  if (!doc) return;
-  for (auto& up : doc->AllSamples) {
-    RSampleData* sd = up.get();
-    if (sd == sel_.CurrentSample || !sd->WaveLoaded() || sd->wChanged || sd->Changed) continue;
-    bool used = false;
-    if (sel_.CurrentInstrument)
-      for (auto& z : sel_.CurrentInstrument->SplitIGENs) used = used || z.Sample == sd;
-    // Voices that play it keep their own reference to the data.
-    if (!used) doc->ReleaseWave(sd);
-  }
-}
-
-// ---------------------------------------------------------------- keyboards and key ranges
-
-void TCorvatForm::ShowZoneViews() {
-  TSf2Riff* doc = GetCurrSf2();
-  const TTreeData* d = doc ? models_[activeTab_]->NodeData(trees_[activeTab_]->currentIndex()) : nullptr;
-  const int zone = d && (d->iType == TNodeType::nLayer || d->iType == TNodeType::nSplit) ? d->SLIndex : -1;
-  if (doc && sel_.CurrentPreset && doc->PresetDataExists(sel_.CurrentPreset)) {
-    const bool layer = d && d->iType == TNodeType::nLayer && d->Prst == sel_.CurrentPreset;
-    presetKeyRanges_->SetPreset(doc, sel_.CurrentPreset, layer ? zone : -1);
-    if (layer && zone > 0 && zone < sel_.CurrentPreset->numLayers()) {
-      const RPresetLayersData& L = sel_.CurrentPreset->Layers[zone];
-      layersKeyboard_->DrawRegion(L.KeyLo, L.KeyHi, 0);
-    } else {
-      layersKeyboard_->DrawRegion(0, 0, 0);
-    }
-  } else {
-    presetKeyRanges_->Clear();
-    layersKeyboard_->DrawRegion(0, 0, 0);
-  }
-  if (doc && sel_.CurrentInstrument && doc->IndexOfInst(sel_.CurrentInstrument) >= 0) {
-    RInstData* id = sel_.CurrentInstrument;
-    const bool split = d && d->iType == TNodeType::nSplit && d->Inst == id;
-    splitsKeyRanges_->SetInstrument(doc, id, split ? zone : -1);
-    if (split && zone > 0 && zone < id->numSplits()) {
-      const RInstGenList& z = id->SplitIGENs[zone];
-      int lo = 0, hi = 127;
-      if (z.Gens[gKeyRange].Defined) {
-        lo = z.Gens[gKeyRange].Lo();
-        hi = z.Gens[gKeyRange].Hi();
-      }
-      int root = z.Sample ? z.Sample->OriginalKey : 0;
-      if (z.Gens[gOverridingRootKey].Defined && z.Gens[gOverridingRootKey].sAmount() >= 0)
-        root = z.Gens[gOverridingRootKey].sAmount();
-      splitsKeyboard_->DrawRegion(lo, hi, root);
-    } else {
-      splitsKeyboard_->DrawRegion(0, 0, 0);
-    }
-  } else {
-    splitsKeyRanges_->Clear();
-    splitsKeyboard_->DrawRegion(0, 0, 0);
-  }
-}
-
-TRender* TCorvatForm::EnsureEngine(bool forPreset) {
-  ValidateSelection();
-  TPlaySource src;
-  src.ActiveDoc = GetCurrSf2();
-  if (forPreset) src.Preset = sel_.CurrentPreset;
-  else src.Instrument = sel_.CurrentInstrument;
-  if (!src.Preset && !src.Instrument) return nullptr;
-  if (!engine_ || !engine_->EngineRunning()) {
-    engine_.reset();
-    TEngineConfig cfg = EngineConfigFromSettings();
-    cfg.Source = src;
-    if (AdjustEngineConfig) AdjustEngineConfig(cfg);
-    engine_ = TRender::Create(cfg);
-    if (!engine_) return nullptr;
-    // The MIDI input plays along with every engine.
-    if (!MidiInput().IsOpen() && MidiInput().MidiInputPort >= 0) MidiInput().OpenMidiInPort(true);
-    if (reverbParams_) {
-      const TReverbParams p = *reverbParams_;
-      engine_->WithSynth([&](TSynth& s) {
-        s.Reverb.SetAmount(p.Amount);
-        s.Reverb.SetWidth(p.Width);
-        s.Reverb.SetRoomSize(p.Size);
-      });
-    }
-  }
-  engine_->SetSource(src);
-  return engine_.get();
-}
-
-TEngineConfig TCorvatForm::EngineConfigFromSettings() const {
-  ConfigStore cs;
-  const TSetupSettings s = ReadSetupSettings(cs, true);
-  TEngineConfig c;
-  switch (SelectedOutput(s, true)) {
-    case TSetupOutput::Jack:
-      c.Output = TOutputKind::Jack;
-      c.JackDevice = s.ASIOOutputPort;
-      break;
-    case TSetupOutput::Direct:
-      c.Output = TOutputKind::Pulse;
-      c.SmallBlocks = true;
-      c.SmallBlockFrames = static_cast<uint32_t>(DirectBlockFrames());
-      break;
-    case TSetupOutput::Standard:
-      c.Output = TOutputKind::Alsa;
-      c.OutputDevice = s.AudioOutputPort;
-      c.WaveBlockFrames = static_cast<uint32_t>(StandardBlockFrames(s));
-      c.LatencyBlocks = static_cast<uint32_t>(s.NumBuffers);
-      break;
-  }
-  // ZANIT_AUDIO_OUTPUT=null|alsa|pulse|jack overrides the choice (machines
-  // without sound, headless runs).
-  if (const char* o = std::getenv("ZANIT_AUDIO_OUTPUT")) {
-    const std::string v = o;
-    if (v == "null") c.Output = TOutputKind::Null;
-    else if (v == "alsa") c.Output = TOutputKind::Alsa;
-    else if (v == "pulse") c.Output = TOutputKind::Pulse;
-    else if (v == "jack") c.Output = TOutputKind::Jack;
-  }
-  c.OutputVolumeDb = s.OutputVolume;
-  c.ReverbOn = ReadUseReverb();
-  c.Interpolation = s.PitchShiftMethod == 1 ? TInterpolation::Perfect : TInterpolation::Normal;
-  return c;
-}
-
-void TCorvatForm::FocusKeyboard() {
-  TKeyboardForm* kb = pages_->currentIndex() == 2 ? splitsKeyboard_ : layersKeyboard_;
-  if (pages_->currentIndex() != 1 && pages_->currentIndex() != 2) {
-    if (!sel_.CurrentPreset) return;
-    pages_->setCurrentIndex(1);
-    kb = layersKeyboard_;
-  }
-  kb->setFocus();
-  EnsureEngine(kb == layersKeyboard_);
-}
-
-bool TCorvatForm::TKeyboardHost::HasSource(TKeyboardForm&) {
-  w_->ValidateSelection();
-  return layers_ ? w_->sel_.CurrentPreset != nullptr : w_->sel_.CurrentInstrument != nullptr;
-}
-
-TRender* TCorvatForm::TKeyboardHost::StartSynth(TKeyboardForm&) { return w_->EnsureEngine(layers_); }
-
-void TCorvatForm::TKeyboardHost::ShowStatus(TKeyboardForm&, int panel, const QString& text) {
-  if (panel >= 0 && panel < 3) w_->statusPanels_[panel]->setText(text);
-}
-
-bool TCorvatForm::TKeyboardHost::MiddleCIsC3(TKeyboardForm&) { return w_->Action("actMiddleC3")->isChecked(); }
-
-TKeyZones TCorvatForm::TKeyboardHost::ZonesForLookup(TKeyboardForm&) {
-  w_->ValidateSelection();
-  TKeyZones z;
-  if (layers_) z.Preset = w_->sel_.CurrentPreset;
-  else z.Instrument = w_->sel_.CurrentInstrument;
-  return z;
-}
-
-void TCorvatForm::TKeyboardHost::ShowKeyInfo(TKeyboardForm&, const QString& text, int) {
-  (layers_ ? w_->layersKeyInfo_ : w_->splitsKeyInfo_)->setText(text);
-}
-
 // ---------------------------------------------------------------- pages
 
 void TCorvatForm::ShowFileInfo() {
@@ -1128,7 +729,7 @@ void TCorvatForm::ShowFileInfo() {
     k->setFlags(k->flags() & ~Qt::ItemIsEditable);
     infoGrid_->setItem(r, 0, k);
     const bool pathRow = r < 2;
-    auto* v = new QTableWidgetItem(pathRow ? QString::fromStdString(rows[r].Value) : Q(rows[r].Value));
+    auto* v = new QTableWidgetItem(pathRow ? QString::fromStdString(rows[r].Value) : FromDoc(rows[r].Value));
     if (!rows[r].Editable) v->setFlags(v->flags() & ~Qt::ItemIsEditable);
     infoGrid_->setItem(r, 1, v);
   }
@@ -1156,7 +757,7 @@ void TCorvatForm::SaveFileInfo() {
   if (!doc) return;
   auto rows = FileInfoRows(*doc);
   for (int r = 0; r < static_cast<int>(rows.size()) && r < infoGrid_->rowCount(); ++r)
-    if (infoGrid_->item(r, 1)) rows[r].Value = S(infoGrid_->item(r, 1)->text());
+    if (infoGrid_->item(r, 1)) rows[r].Value = ToDoc(infoGrid_->item(r, 1)->text());
   // A refused undo state cancels the edit.
   if (!AddUndo(UndoEditInfo)) return;
   if (ApplyFileInfoRows(*doc, rows)) doc->FChanged = true;
@@ -1168,7 +769,7 @@ void TCorvatForm::SaveFileInfo() {
 void TCorvatForm::Sf2HasChanged() {
   if (browsing_) return;
   TSf2Riff* doc = docs_[activeTab_].get();
-  setWindowTitle(Q(WindowCaption(VersionString(), doc, snapshotName_[activeTab_])));
+  setWindowTitle(FromDoc(WindowCaption(VersionString(), doc, snapshotName_[activeTab_])));
   // A change after the last snapshot: the save question no longer mentions it.
   if (doc && doc->FChanged && snapshotSaved_[activeTab_] && snapshotMark_[activeTab_] != ChangeMark(doc))
     snapshotSaved_[activeTab_] = false;

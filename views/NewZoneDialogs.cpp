@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "DocText.h"
 #include "ShellRules.h"
 #include "Sf2Generators.h"
 #include "Sf2Zones.h"
@@ -23,7 +24,6 @@
 namespace zanit {
 
 namespace {
-QString Q(const std::string& cp1252) { return QString::fromStdString(Cp1252ToUtf8(cp1252)); }
 QString FileOnly(const std::string& path) {
   return QString::fromStdString(std::filesystem::path(path).filename().string());
 }
@@ -225,11 +225,11 @@ void TNewSplitsForm::Refresh() {
         if (s->SampleType < 200) v.push_back(s.get());
     std::stable_sort(v.begin(), v.end(),
                      [](RSampleData* a, RSampleData* b) { return CompareNodeTexts(a->SName, b->SName) < 0; });
-    for (RSampleData* s : v) AddChecked(clbSamples, Q(s->SName))->setData(Qt::UserRole, Carry(s));
+    for (RSampleData* s : v) AddChecked(clbSamples, FromDoc(s->SName))->setData(Qt::UserRole, Carry(s));
   } else {
     cbSourceInstru->setEnabled(true);
     lblList->setText("Check all Splits you want to use");
-    for (RInstData* id : SortedInstruments(doc)) cbSourceInstru->addItem(Q(id->IName), Carry(id));
+    for (RInstData* id : SortedInstruments(doc)) cbSourceInstru->addItem(FromDoc(id->IName), Carry(id));
     if (cbSourceInstru->count()) cbSourceInstru->setCurrentIndex(0);
   }
   filling_ = false;
@@ -244,7 +244,7 @@ void TNewSplitsForm::ListSplits() {
   for (int z = 0; z < id->numSplits(); ++z) {
     RSampleData* sd = id->SplitIGENs[z].Sample;
     if (z > 0 && sd) {
-      AddChecked(clbSamples, Q(sd->SName))->setData(Qt::UserRole, z);
+      AddChecked(clbSamples, FromDoc(sd->SName))->setData(Qt::UserRole, z);
     } else if (nameShown) {
       AddChecked(clbSamples, "Global")->setData(Qt::UserRole, -1);
     }
@@ -330,7 +330,7 @@ void TNewPresetForm::Refresh(bool fromFill) {
   lblFiles->setText(cbFiles->currentIndex() > 0 ? "Copy instruments from" : "Use instruments in");
   cbInstruments->clear();
   for (RInstData* id : SortedInstruments(SourceDocument())) {
-    auto* it = new QListWidgetItem(Q(id->IName), cbInstruments);
+    auto* it = new QListWidgetItem(FromDoc(id->IName), cbInstruments);
     it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
     it->setCheckState(Qt::Unchecked);
     it->setData(Qt::UserRole, Carry(id));
@@ -381,9 +381,9 @@ void TFormSelectInstr::Prepare(int tab, TSf2Riff* doc, RPresetData* preset, cons
   preset_ = preset;
   layer_ = node->SLIndex;
   btnOK->setEnabled(true);
-  const QString current = Q(node->Name);
+  const QString current = FromDoc(node->Name);
   for (RInstData* id : SortedInstruments(doc)) {
-    auto* it = new QListWidgetItem(Q(id->IName), lbInstruments);
+    auto* it = new QListWidgetItem(FromDoc(id->IName), lbInstruments);
     it->setData(Qt::UserRole, Carry(id));
     if (it->text() == current) lbInstruments->setCurrentItem(it);
   }

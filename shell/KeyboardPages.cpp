@@ -1,0 +1,160 @@
+// The keyboards and key-range maps of the Preset and Instrument pages, and
+// the engine they start.
+#include <QAction>
+#include <QLabel>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTreeView>
+#include <cstdlib>
+
+#include "ConfigStore.h"
+#include "MainWindow.h"
+#include "MidiInput.h"
+#include "SetupSettings.h"
+#include "Sf2Generators.h"
+
+namespace zanit {
+
+void TCorvatForm::ShowZoneViews() {
+  TSf2Riff* doc = GetCurrSf2();
+  const TTreeData* d = doc ? models_[activeTab_]->NodeData(trees_[activeTab_]->currentIndex()) : nullptr;
+  const int zone = d && (d->iType == TNodeType::nLayer || d->iType == TNodeType::nSplit) ? d->SLIndex : -1;
+  if (doc && sel_.CurrentPreset && doc->PresetDataExists(sel_.CurrentPreset)) {
+    const bool layer = d && d->iType == TNodeType::nLayer && d->Prst == sel_.CurrentPreset;
+    presetKeyRanges_->SetPreset(doc, sel_.CurrentPreset, layer ? zone : -1);
+    if (layer && zone > 0 && zone < sel_.CurrentPreset->numLayers()) {
+      const RPresetLayersData& L = sel_.CurrentPreset->Layers[zone];
+      layersKeyboard_->DrawRegion(L.KeyLo, L.KeyHi, 0);
+    } else {
+      layersKeyboard_->DrawRegion(0, 0, 0);
+    }
+  } else {
+    presetKeyRanges_->Clear();
+    layersKeyboard_->DrawRegion(0, 0, 0);
+  }
+  if (doc && sel_.CurrentInstrument && doc->IndexOfInst(sel_.CurrentInstrument) >= 0) {
+    RInstData* id = sel_.CurrentInstrument;
+    const bool split = d && d->iType == TNodeType::nSplit && d->Inst == id;
+    splitsKeyRanges_->SetInstrument(doc, id, split ? zone : -1);
+    if (split && zone > 0 && zone < id->numSplits()) {
+      const RInstGenList& z = id->SplitIGENs[zone];
+      int lo = 0, hi = 127;
+      if (z.Gens[gKeyRange].Defined) {
+        lo = z.Gens[gKeyRange].Lo();
+        hi = z.Gens[gKeyRange].Hi();
+      }
+      int root = z.Sample ? z.Sample->OriginalKey : 0;
+      if (z.Gens[gOverridingRootKey].Defined && z.Gens[gOverridingRootKey].sAmount() >= 0)
+        root = z.Gens[gOverridingRootKey].sAmount();
+      splitsKeyboard_->DrawRegion(lo, hi, root);
+    } else {
+      splitsKeyboard_->DrawRegion(0, 0, 0);
+    }
+  } else {
+    splitsKeyRanges_->Clear();
+    splitsKeyboard_->DrawRegion(0, 0, 0);
+  }
+}
+
+TRender* TCorvatForm::EnsureEngine(bool forPreset) {
+  ValidateSelection();
+  TPlaySource src;
+  src.ActiveDoc = GetCurrSf2();
+  if (forPreset) src.Preset = sel_.CurrentPreset;
+  else src.Instrument = sel_.CurrentInstrument;
+  if (!src.Preset && !src.Instrument) return nullptr;
+  if (!engine_ || !engine_->EngineRunning()) {
+    engine_.reset();
+    TEngineConfig cfg = EngineConfigFromSettings();
+    cfg.Source = src;
+    if (AdjustEngineConfig) AdjustEngineConfig(cfg);
+    engine_ = TRender::Create(cfg);
+    if (!engine_) return nullptr;
+    // The MIDI input plays along with every engine.
+    if (!MidiInput().IsOpen() && MidiInput().MidiInputPort >= 0) MidiInput().OpenMidiInPort(true);
+    if (reverbParams_) {
+      const TReverbParams p = *reverbParams_;
+      engine_->WithSynth([&](TSynth& s) {
+        s.Reverb.SetAmount(p.Amount);
+        s.Reverb.SetWidth(p.Width);
+        s.Reverb.SetRoomSize(p.Size);
+      });
+    }
+  }
+  engine_->SetSource(src);
+  return engine_.get();
+}
+
+TEngineConfig TCorvatForm::EngineConfigFromSettings() const {
+  ConfigStore cs;
+  const TSetupSettings s = ReadSetupSettings(cs, true);
+  TEngineConfig c;
+  switch (SelectedOutput(s, true)) {
+    case TSetupOutput::Jack:
+      c.Output = TOutputKind::Jack;
+      c.JackDevice = s.ASIOOutputPort;
+      break;
+    case TSetupOutput::Direct:
+      c.Output = TOutputKind::Pulse;
+      c.SmallBlocks = true;
+      c.SmallBlockFrames = static_cast<uint32_t>(DirectBlockFrames());
+      break;
+    case TSetupOutput::Standard:
+      c.Output = TOutputKind::Alsa;
+      c.OutputDevice = s.AudioOutputPort;
+      c.WaveBlockFrames = static_cast<uint32_t>(StandardBlockFrames(s));
+      c.LatencyBlocks = static_cast<uint32_t>(s.NumBuffers);
+      break;
+  }
+  // ZANIT_AUDIO_OUTPUT=null|alsa|pulse|jack overrides the choice (machines
+  // without sound, headless runs).
+  if (const char* o = std::getenv("ZANIT_AUDIO_OUTPUT")) {
+    const std::string v = o;
+    if (v == "null") c.Output = TOutputKind::Null;
+    else if (v == "alsa") c.Output = TOutputKind::Alsa;
+    else if (v == "pulse") c.Output = TOutputKind::Pulse;
+    else if (v == "jack") c.Output = TOutputKind::Jack;
+  }
+  c.OutputVolumeDb = s.OutputVolume;
+  c.ReverbOn = ReadUseReverb();
+  c.Interpolation = s.PitchShiftMethod == 1 ? TInterpolation::Perfect : TInterpolation::Normal;
+  return c;
+}
+
+void TCorvatForm::FocusKeyboard() {
+  TKeyboardForm* kb = pages_->currentIndex() == 2 ? splitsKeyboard_ : layersKeyboard_;
+  if (pages_->currentIndex() != 1 && pages_->currentIndex() != 2) {
+    if (!sel_.CurrentPreset) return;
+    pages_->setCurrentIndex(1);
+    kb = layersKeyboard_;
+  }
+  kb->setFocus();
+  EnsureEngine(kb == layersKeyboard_);
+}
+
+bool TCorvatForm::TKeyboardHost::HasSource(TKeyboardForm&) {
+  w_->ValidateSelection();
+  return layers_ ? w_->sel_.CurrentPreset != nullptr : w_->sel_.CurrentInstrument != nullptr;
+}
+
+TRender* TCorvatForm::TKeyboardHost::StartSynth(TKeyboardForm&) { return w_->EnsureEngine(layers_); }
+
+void TCorvatForm::TKeyboardHost::ShowStatus(TKeyboardForm&, int panel, const QString& text) {
+  if (panel >= 0 && panel < 3) w_->statusPanels_[panel]->setText(text);
+}
+
+bool TCorvatForm::TKeyboardHost::MiddleCIsC3(TKeyboardForm&) { return w_->Action("actMiddleC3")->isChecked(); }
+
+TKeyZones TCorvatForm::TKeyboardHost::ZonesForLookup(TKeyboardForm&) {
+  w_->ValidateSelection();
+  TKeyZones z;
+  if (layers_) z.Preset = w_->sel_.CurrentPreset;
+  else z.Instrument = w_->sel_.CurrentInstrument;
+  return z;
+}
+
+void TCorvatForm::TKeyboardHost::ShowKeyInfo(TKeyboardForm&, const QString& text, int) {
+  (layers_ ? w_->layersKeyInfo_ : w_->splitsKeyInfo_)->setText(text);
+}
+
+}  // namespace zanit
