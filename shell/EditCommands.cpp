@@ -121,7 +121,7 @@ QString TCorvatForm::UndoHint() const {
 void TCorvatForm::SetUndoHint() {
   QAction* undo = Action("actUndo");
   TSf2Riff* doc = docs_[activeTab_].get();
-  const bool any = doc && !browsing_ && !doc->UndoStates.empty() && doc->FChanged;
+  const bool any = doc && !browsing_ && !doc->UndoStates.empty();
   undo->setEnabled(any);
   const QString hint = any ? UndoHint() : QString();
   undo->setToolTip(hint.isEmpty() ? "&Undo" : hint);
@@ -221,12 +221,17 @@ void TCorvatForm::NewLayersCommand() {
     dlg->SetFieldsEditable(true);
     return;
   }
+  const int layersBefore = pd->numLayers();
   try {
     AddLayersFromDialog(pd, true);
   } catch (const std::exception&) {
     UserIO().Error("Invalid parameters - try again (or something else)");
   }
   dlg->SetFieldsEditable(true);
+  if (pd->numLayers() == layersBefore) {
+    DeleteUndo();
+    return;
+  }
   doc->FChanged = true;
   pd->PChanged = true;
   RebuildTree();
@@ -302,10 +307,12 @@ void TCorvatForm::NewSplitsCommand(bool direct) {
   TSf2Riff* src = dlg->SourceDocument();
   if (!src) {
     UserIO().Error("No source file!");
+    if (!direct) DeleteUndo();  // nothing changed
     RebuildTree();
     Sf2HasChanged();
     return;
   }
+  const int splitsBefore = id->numSplits();
   QApplication::setOverrideCursor(Qt::WaitCursor);
   int keep = 0;
   if (dlg->SamplesOrSplits() == 1) {
@@ -322,6 +329,7 @@ void TCorvatForm::NewSplitsCommand(bool direct) {
         static_cast<int>(entries.size()) != srcInst->numSplits()) {
       QApplication::restoreOverrideCursor();
       UserIO().Error("There's something wrong with the list of splits to copy.\nCan't do the job. Please try again later.");
+      if (!direct) DeleteUndo();
       RebuildTree();
       Sf2HasChanged();
       return;
@@ -352,6 +360,11 @@ void TCorvatForm::NewSplitsCommand(bool direct) {
     keep = 0;
   }
   QApplication::restoreOverrideCursor();
+  if (!direct && id->numSplits() == splitsBefore) {
+    // Nothing was checked: no change, no undo state.
+    DeleteUndo();
+    return;
+  }
   doc->FChanged = true;
   id->IChanged = true;
   RebuildTree();
@@ -646,11 +659,13 @@ void TCorvatForm::PasteCommand() {
   StopPlayback();
   if (targetInst) sel_.CurrentInstrument = targetInst;
   if (targetPreset) sel_.CurrentPreset = targetPreset;
+  const size_t statesBefore = doc->UndoStates.size();
   if (nSamples) AddUndo(UndoNewSamples);
   if (nInsts) AddUndo(UndoPasteInstr);
   if (nPresets) AddUndo(UndoPastePreset);
   if (nSplits) AddUndo(UndoEditInstr);
   if (nLayers) AddUndo(UndoEditPreset);
+  int pasted = 0;
   const bool single = copyList_.size() == 1;
   const TNodeType singleKind = copyList_.front().Data.iType;
   RInstData* pastedInst = nullptr;
@@ -673,10 +688,12 @@ void TCorvatForm::PasteCommand() {
     switch (d.iType) {
       case TNodeType::nSample:
         if (CopySamplesFrom(src, d.SD, nullptr) == 0) continue;
+        ++pasted;
         break;
       case TNodeType::nInstrument: {
         bool found = false;
         pastedInst = PasteInstrument(doc, d.Inst, false, found);
+        pasted += pastedInst ? 1 : 0;
         break;
       }
       case TNodeType::nPreset: {
@@ -713,12 +730,14 @@ void TCorvatForm::PasteCommand() {
           }
         }
         pastedPreset = np;
+        ++pasted;
         break;
       }
       case TNodeType::nSplit: {
         if (d.SLIndex < 1 || !targetInst) continue;
         if (!PasteSplit(d.Inst, targetInst, d.SLIndex)) UserIO().Error("Could not find sample to paste!");
         targetInst->IChanged = true;
+        ++pasted;
         break;
       }
       case TNodeType::nLayer: {
@@ -729,6 +748,7 @@ void TCorvatForm::PasteCommand() {
         const int nl = AddLayer(targetPreset, inst);
         PasteLayerData(d.Prst, targetPreset, d.SLIndex, nl);
         targetPreset->PChanged = true;
+        ++pasted;
         break;
       }
       default:
@@ -738,7 +758,12 @@ void TCorvatForm::PasteCommand() {
   if (progress) UserIO().ProgressEnd();
   copyList_.clear();
   EnablePaste();
-  doc->FChanged = true;
+  if (pasted == 0) {
+    // Everything was skipped: the states recorded for it go again.
+    while (doc->UndoStates.size() > statesBefore) DeleteUndo();
+  } else {
+    doc->FChanged = true;
+  }
   RebuildTree();
   if (single) {
     if (singleKind == TNodeType::nInstrument && pastedInst) GotoInstrument(pastedInst, true);
@@ -939,7 +964,6 @@ void TCorvatForm::UndoCommand() {
   const bool hadPreset = sel_.CurrentPreset != nullptr;
   const int bank = hadPreset ? sel_.CurrentPreset->Bank : -1, preset = hadPreset ? sel_.CurrentPreset->Preset : -1;
   const TUndoActions kind = doc->UndoStates.back()->UndoAction;
-  const bool onlyOne = doc->UndoStates.size() == 1;
   TUndoSelection us{sel_.CurrentPreset, sel_.CurrentInstrument, sel_.CurrentSample};
   RestoreUndoState(doc, &us);
   sel_.CurrentPreset = us.CurrentPreset;
@@ -970,7 +994,10 @@ void TCorvatForm::UndoCommand() {
     trees_[activeTab_]->expand(models_[activeTab_]->RootIndex(TNodeType::nPresets));
     if (!sel_.CurrentInstrument && instIndex >= 0) sel_.CurrentInstrument = instAt(instIndex);
   }
-  if (onlyOne) doc->FChanged = false;
+  // Back where the file is: unchanged again.
+  const int tab = activeTab_;
+  doc->FChanged = !(cleanDepth_[tab] >= 0 && !changedWithoutUndo_[tab] &&
+                    static_cast<int>(doc->UndoStates.size()) == cleanDepth_[tab]);
   SetUndoHint();
   Sf2HasChanged();
   if (kind == UndoEditInfo) {

@@ -95,6 +95,11 @@ void TCorvatForm::RebuildTree(int tab) {
   EnableCommands(docs_[tab] != nullptr);
 }
 
+void TCorvatForm::MarkClean(int tab) {
+  cleanDepth_[tab] = docs_[tab] ? static_cast<int>(docs_[tab]->UndoStates.size()) : 0;
+  changedWithoutUndo_[tab] = false;
+}
+
 void TCorvatForm::StopPlayback() {
   // Returns once the engine no longer reads any document.
   if (engine_) {
@@ -124,7 +129,7 @@ void TCorvatForm::NewCommand() {
   const int r = Exec(dlg);
   newConfig_ = true;
   if (r != QDialog::Accepted || !IsValidFileName(dlg.FileName().toStdString())) return;
-  std::string name = ToDoc(dlg.FileName());
+  std::string name = dlg.FileName().toStdString();
   if (std::filesystem::path(name).extension().empty()) name += ".sf2";
   CloseTab(tab);
   auto doc = std::make_unique<TSf2Riff>(name, false, false, true);
@@ -133,6 +138,8 @@ void TCorvatForm::NewCommand() {
   docSerial_[tab] = ++nextSerial_;
   saveAs_[tab] = true;
   snapshotSaved_[tab] = false;
+  MarkClean(tab);
+  cleanDepth_[tab] = -1;
   models_[tab]->SetDocument(docs_[tab].get());
   activeTab_ = -1;
   SelectTab(tab);
@@ -168,7 +175,8 @@ void TCorvatForm::OpenWorkspaceCommand() {
     SelectTab(t);
     if (docs_[t]) CloseCommand(t);
     const std::string fn = cs.ReadString("Files", "Zanit SoundFont " + std::to_string(t), "");
-    if (!fn.empty() && !docs_[t]) OpenSoundFont(fn, t);
+    // Open even when another tab still shows it: that tab's turn comes.
+    if (!fn.empty() && !docs_[t]) OpenSoundFont(fn, t, true);
     QApplication::processEvents();
   }
   SelectTab(0);
@@ -189,7 +197,7 @@ void TCorvatForm::LoadWorkspaceAtStart(bool withFiles) {
       const std::string fn = cs.ReadString("Files", "Zanit SoundFont " + std::to_string(k), "");
       if (fn.empty()) continue;
       // Files that open fill consecutive tabs.
-      if (!OpenSoundFont(fn, activeTab_)) {
+      if (!OpenSoundFont(fn, activeTab_, true)) {
         failed = true;
         continue;
       }
@@ -270,7 +278,7 @@ bool TCorvatForm::SnapshotCommand() {
       const QString c = QInputDialog::getText(this, "Add a short comment to file name?", "Comment", QLineEdit::Normal,
                                               QString(), &ok);
       if (!ok) return false;
-      comment = ToDoc(c.trimmed());
+      comment = c.trimmed().toStdString();  // part of a file name: UTF-8
     }
   }
   const std::string ending = SnapshotEnding(comment);
@@ -325,6 +333,7 @@ std::string TCorvatForm::ListSnapshots(const std::string& sf2, bool opening, boo
   std::string chosen;
   if (!snapshotList_.empty()) {
     TfSnapshotFiles dlg(std::filesystem::path(fn).filename().string(), snapshotList_, opening, this);
+    dlg.InUse = [this](const std::string& file) { return FileInUse(file); };
     if (Exec(dlg) == QDialog::Accepted) chosen = dlg.Chosen();
   } else if (!opening) {
     UserIO().Information("No Snapshots available for this SoundFont");
@@ -336,6 +345,18 @@ std::string TCorvatForm::ListSnapshots(const std::string& sf2, bool opening, boo
 bool TCorvatForm::OpenSnapshotFile(const std::string& path) {
   // Replacing a changed document asks first (OpenSoundFont does).
   return OpenSoundFont(path, activeTab_, true);
+}
+
+bool TCorvatForm::FileInUse(const std::string& file) const {
+  std::error_code ec;
+  const std::string canon = std::filesystem::weakly_canonical(file, ec).string();
+  for (const auto& d : docs_) {
+    if (!d) continue;
+    for (const auto& sd : d->AllSamples)
+      if (sd->sampleFile && std::filesystem::weakly_canonical(sd->sampleFile->sFilename, ec).string() == canon)
+        return true;
+  }
+  return false;
 }
 
 void TCorvatForm::BuildSnapshotMenu() {

@@ -77,7 +77,11 @@ TfSnapshotFiles::TfSnapshotFiles(const std::string& sf2Name, const std::vector<s
   lbFiles = new QListWidget(this);
   lbFiles->setObjectName("lbFiles");
   lbFiles->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  for (const auto& f : files) lbFiles->addItem(QString::fromStdString(f));
+  // The shown text may not hold every byte of a name: the item keeps the path.
+  for (const auto& f : files) {
+    auto* it = new QListWidgetItem(QString::fromStdString(f), lbFiles);
+    it->setData(Qt::UserRole, QByteArray::fromStdString(f));
+  }
   if (lbFiles->count()) lbFiles->setCurrentRow(lbFiles->count() - 1);
   lay->addWidget(lbFiles, 1);
   auto* row = new QHBoxLayout;
@@ -90,7 +94,7 @@ TfSnapshotFiles::TfSnapshotFiles(const std::string& sf2Name, const std::vector<s
   lay->addLayout(row);
   connect(btnRead, &QPushButton::clicked, this, [this] {
     if (!lbFiles->currentItem()) return;
-    chosen_ = lbFiles->currentItem()->text().toStdString();
+    chosen_ = lbFiles->currentItem()->data(Qt::UserRole).toByteArray().toStdString();
     accept();
   });
   connect(lbFiles, &QListWidget::itemDoubleClicked, btnRead, &QPushButton::click);
@@ -109,7 +113,11 @@ void TfSnapshotFiles::UpdateButtons() {
 void TfSnapshotFiles::DeleteSelected() {
   const int row = lbFiles->currentRow();
   if (row < 0) return;
-  const std::string path = lbFiles->item(row)->text().toStdString();
+  const std::string path = lbFiles->item(row)->data(Qt::UserRole).toByteArray().toStdString();
+  if (InUse && InUse(CompanionName(path))) {
+    UserIO().Error("The sample data of this Snapshot is in use by an open SoundFont.\nClose it first.");
+    return;
+  }
   // A deleted snapshot cannot come back: ask first.
   if (UserIO().Ask("Delete the Snapshot file\n\"" + path + "\"?", btnYes | btnNo) != TAnswer::Yes)
     return;

@@ -2,6 +2,7 @@
 // Small dialogs of the file commands: the new file name, the snapshot
 // manager, the replace-sample choice box and the writing progress window.
 #include <QDialog>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,9 @@ class TfSnapshotFiles : public QDialog {
   QPushButton* btnCancel = nullptr;
   QPushButton* btnDelete = nullptr;
   void DeleteSelected();
+  // Whether an open document still reads sample data from a file; such a
+  // snapshot's companion is not deleted.
+  std::function<bool(const std::string&)> InUse;
 
  private:
   void UpdateButtons();

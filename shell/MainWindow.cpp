@@ -60,6 +60,9 @@ TCorvatForm::TCorvatForm(QWidget* parent) : QMainWindow(parent) {
 }
 
 TCorvatForm::~TCorvatForm() {
+  // The application's signals (focus, activation) must not reach a window
+  // that is half gone: QWidget's own destructor still moves the focus.
+  disconnect(qApp, nullptr, this, nullptr);
   DisconnectMidiInput();
   // The engine reads the documents: it stops first.
   StopPlayback();
@@ -191,6 +194,7 @@ void TCorvatForm::BuildActions() {
   Action("actExit")->setEnabled(true);
   Action("actNew")->setEnabled(true);
   Action("actOpenWork")->setEnabled(true);
+  Action("actSaveWork")->setEnabled(true);
 }
 
 void TCorvatForm::BuildMenus() {
@@ -595,6 +599,13 @@ bool TCorvatForm::OpenSoundFont(const std::string& path, int tab, bool forceNew)
   saveAs_[tab] = false;
   snapshotSaved_[tab] = false;
   snapshotName_[tab] = ext == ".snap" ? fs::path(fn).filename().string() : std::string();
+  MarkClean(tab);
+  if (ext == ".snap") {
+    // Its state is saved in the snapshot; the SoundFont file may differ.
+    snapshotSaved_[tab] = true;
+    snapshotMark_[tab] = ChangeMark(docs_[tab].get());
+    if (docs_[tab]->FChanged) cleanDepth_[tab] = -1;
+  }
   newInsts_ = newSamples_ = false;
   history_[tab].clear();
   ConfigStore cs;
@@ -677,7 +688,10 @@ void TCorvatForm::ValidateSelection() {
   if (sel_.CurrentSample && doc->IndexOfSample(sel_.CurrentSample) < 0) sel_.CurrentSample = nullptr;
 }
 
-QString TCorvatForm::DocumentListRow(int tab) const { return FromDoc(DocumentListText(tab, docs_[tab].get())); }
+// File names are the system's (UTF-8), not document texts.
+QString TCorvatForm::DocumentListRow(int tab) const {
+  return QString::fromStdString(DocumentListText(tab, docs_[tab].get()));
+}
 
 void TCorvatForm::UpdateDocumentList() {
   for (int t = 0; t < kTabs; ++t) docList_->item(t)->setText(DocumentListRow(t));
@@ -686,7 +700,7 @@ void TCorvatForm::UpdateDocumentList() {
 void TCorvatForm::EnableCommands(bool on) {
   on = on && !browsing_;
   for (auto n : {"actClose", "actCloseSf2", "actSaveAs", "actSave", "actNewPreset", "actNewInstrument", "actAddSamples",
-                 "actCopySamples", "actCopy", "actCopyButton", "actDelete", "actSnapshot", "actSaveWork", "btnSaveWork",
+                 "actCopySamples", "actCopy", "actCopyButton", "actDelete", "actSnapshot",
                  "tmCloseFile", "tmNewInstrument", "tmNewPreset", "tmCopySamples", "tmCopy", "tmDelete"})
     if (QAction* a = findChild<QAction*>(n)) a->setEnabled(on);
   saveInfo_->setEnabled(on);
@@ -769,7 +783,7 @@ void TCorvatForm::SaveFileInfo() {
 void TCorvatForm::Sf2HasChanged() {
   if (browsing_) return;
   TSf2Riff* doc = docs_[activeTab_].get();
-  setWindowTitle(FromDoc(WindowCaption(VersionString(), doc, snapshotName_[activeTab_])));
+  setWindowTitle(QString::fromStdString(WindowCaption(VersionString(), doc, snapshotName_[activeTab_])));
   // A change after the last snapshot: the save question no longer mentions it.
   if (doc && doc->FChanged && snapshotSaved_[activeTab_] && snapshotMark_[activeTab_] != ChangeMark(doc))
     snapshotSaved_[activeTab_] = false;
@@ -916,12 +930,13 @@ bool TCorvatForm::AskSaveChanges(int tab) {
   bool snap = false;
   TSaveHooks hooks;
   hooks.ChooseTarget = [this](std::string& n) { return ChooseSaveTargetDialog(n); };
-  const bool asNew = doc->newFile || saveAs_[tab];
+  const bool asNew = doc->newFile || saveAs_[tab] || doc->FileType != 1;
   if (asNew) name.clear();
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const int r = SaveSf2File(*doc, name, asNew, false, true, true, snap, {}, &hooks);
   QApplication::restoreOverrideCursor();
   if (r == 0 && asNew && !snap) saveAs_[tab] = false;
+  if (r == 0 && !snap) MarkClean(tab);
   UpdateDocumentList();
   // A failed or cancelled save keeps the document (and its changes) open.
   return r == 0;
@@ -954,7 +969,9 @@ int TCorvatForm::SaveCommand() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const int r = SaveSf2File(*doc, name, false, false, true, true, snap);
   QApplication::restoreOverrideCursor();
-  if (r > 0 &&
+  if (r == 0 && !snap) MarkClean(activeTab_);
+  // Not for "not written": its reason was shown or chosen by the user.
+  if (r > 1 &&
       UserIO().Ask("File could not be saved (Error code=" + std::to_string(r) + "). Create a Snapshot instead?",
                    btnYes | btnNo) == TAnswer::Yes)
     SnapshotCommand();

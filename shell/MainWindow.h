@@ -224,6 +224,8 @@ class TCorvatForm : public QMainWindow {
   void EnablePaste();
   bool KeyboardHoldsPCKey(QChar letter) const;
   void BuildSnapshotMenu();
+  // An open document reads sample data from `file`.
+  bool FileInUse(const std::string& file) const;
   // "Zanit SoundFont 0".."3": the file of each tab, deleted for an empty one.
   void WriteWorkspaceKeys(class ConfigStore& cs) const;
   RPresetData* FocusedPreset(bool allowLayer) const;
@@ -251,6 +253,8 @@ class TCorvatForm : public QMainWindow {
   // Drops loaded sample data nobody needs now (it is read again on demand).
   void FreeSamples();
   static uint64_t ChangeMark(const TSf2Riff* doc);
+  // The document of `tab` now matches its file.
+  void MarkClean(int tab);
   TEngineConfig EngineConfigFromSettings() const;
   TSetupDevices SetupDevices();
   void ConnectMidiInput();
@@ -268,6 +272,11 @@ class TCorvatForm : public QMainWindow {
   std::array<uint64_t, 5> docSerial_{};
   uint64_t nextSerial_ = 0;
   std::array<bool, kTabs> saveAs_{};
+  // The number of undo states when the document last matched its file, -1
+  // when it never did (new, or a snapshot of unsaved changes); a change made
+  // without an undo state since then also rules out "unchanged" after undo.
+  std::array<int, kTabs> cleanDepth_{};
+  std::array<bool, kTabs> changedWithoutUndo_{};
   std::array<bool, kTabs> snapshotSaved_{};
   std::array<uint64_t, kTabs> snapshotMark_{};
   std::vector<TCopyItem> copyList_;

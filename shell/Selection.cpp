@@ -237,6 +237,7 @@ bool TCorvatForm::DropSplit(RInstData* id, int from, int to) {
   id->SplitIGENs.insert(id->SplitIGENs.begin() + to, std::move(moved));
   id->IChanged = true;
   id->Sf2->FChanged = true;
+  changedWithoutUndo_[activeTab_] = true;
   RebuildTree();
   const QModelIndex i = models_[activeTab_]->IndexOfSplit(id, to);
   trees_[activeTab_]->expand(models_[activeTab_]->IndexOfInstrument(id));

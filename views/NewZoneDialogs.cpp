@@ -335,14 +335,13 @@ void TNewPresetForm::Refresh(bool fromFill) {
     it->setCheckState(Qt::Unchecked);
     it->setData(Qt::UserRole, Carry(id));
   }
-  if (edName->isReadOnly()) return;
   if (fromFill && cbInstruments->count()) {
     cbInstruments->setCurrentRow(0);
     cbInstruments->item(0)->setCheckState(Qt::Checked);
-    edName->setText(cbInstruments->item(0)->text().left(19));
-  } else {
-    edName->setText("?");
   }
+  // "Add layers" shows the preset's own name.
+  if (edName->isReadOnly()) return;
+  edName->setText(fromFill && cbInstruments->count() ? cbInstruments->item(0)->text().left(19) : QString("?"));
 }
 
 // ---------------------------------------------------------------- select instrument

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -103,7 +104,7 @@ class EditCommandsTest : public ::testing::Test {
     ASSERT_EQ(w.GetCurrSf2()->AllInsts.size(), 1u);
     dialogs.push_back([](QDialog& d) {
       auto& f = dynamic_cast<TNewPresetForm&>(d);
-      // The first instrument is proposed, checked, with its name.
+      // The command asks for a new name ("?").
       EXPECT_EQ(f.edName->text(), "?");
       f.cbInstruments->item(0)->setCheckState(Qt::Checked);
       f.edName->setText("My Lead");
@@ -455,6 +456,128 @@ TEST_F(EditCommandsTest, StartLoadAsksAndRepairsTheWorkspace) {
   // The about-themes notice follows a second later, once.
   QTest::qWait(1200);
   EXPECT_EQ(std::count(dialogTitles.begin(), dialogTitles.end(), "About Color Themes"), 1);
+}
+
+TEST_F(EditCommandsTest, UndoPastASaveKeepsTheDocumentChanged) {
+  TCorvatForm w;
+  Hook(w);
+  BuildBank(w);
+  const fs::path target = dir / "Saved.sf2";
+  w.ChooseSaveTarget = [&](std::string& name) {
+    name = target.string();
+    return true;
+  };
+  ASSERT_EQ(w.SaveCommand(), 0);  // save as, then the file is read back
+  TSf2Riff* doc = w.GetCurrSf2();
+  TDocTreeModel* m = w.Model(0);
+  auto deleteFirstPreset = [&] {
+    Focus(w, m->index(0, 0, m->RootIndex(TNodeType::nPresets)));
+    w.Action("actDelete")->trigger();
+  };
+  // Undoing back to what the file holds: unchanged.
+  deleteFirstPreset();
+  w.Action("actUndo")->trigger();
+  EXPECT_FALSE(doc->FChanged);
+  // A change without an undo state (a dragged split) keeps it changed.
+  RInstData* id = doc->AllInsts[0].get();
+  ASSERT_TRUE(w.DropSplit(id, 1, 2));
+  deleteFirstPreset();
+  w.Action("actUndo")->trigger();
+  EXPECT_TRUE(doc->FChanged);
+  // Edit, save, undo: the document differs from its file again.
+  ASSERT_EQ(w.SaveCommand(), 0);
+  EXPECT_FALSE(doc->FChanged);
+  deleteFirstPreset();
+  ASSERT_EQ(w.SaveCommand(), 0);
+  ASSERT_FALSE(doc->UndoStates.empty());
+  EXPECT_TRUE(w.Action("actUndo")->isEnabled());
+  w.Action("actUndo")->trigger();
+  EXPECT_TRUE(doc->FChanged);
+  EXPECT_EQ(doc->AllPresets.size(), 1u);
+}
+
+TEST_F(EditCommandsTest, ChangeInstrumentAndCopySamplesFromAnotherTab) {
+  if (!fs::exists(kTim)) GTEST_SKIP();
+  TCorvatForm w;
+  Hook(w);
+  BuildBank(w);
+  TSf2Riff* doc = w.GetCurrSf2();
+  RPresetData* pd = doc->AllPresets[0].get();
+  // A second instrument to switch layer 1 to.
+  dialogs.push_back([](QDialog& d) {
+    auto& f = dynamic_cast<TNewSplitsForm&>(d);
+    f.edName->setText("Other");
+    f.rbSamples->click();
+    return static_cast<int>(QDialog::Accepted);
+  });
+  w.Action("actNewInstrument")->trigger();
+  ASSERT_EQ(doc->AllInsts.size(), 2u);
+  RInstData* other = nullptr;
+  for (auto& i : doc->AllInsts)
+    if (i->IName == "Other") other = i.get();
+  ASSERT_NE(other, nullptr);
+  TDocTreeModel* m = w.Model(0);
+  w.Tree(0)->expand(m->IndexOfPreset(pd));
+  Focus(w, m->IndexOfLayer(pd, 1));
+  dialogs.push_back([](QDialog& d) {
+    auto& f = dynamic_cast<TFormSelectInstr&>(d);
+    EXPECT_TRUE(f.btnOK->isEnabled());
+    EXPECT_EQ(f.lbInstruments->currentItem()->text(), "Lead");
+    for (int i = 0; i < f.lbInstruments->count(); ++i)
+      if (f.lbInstruments->item(i)->text() == "Other") f.lbInstruments->setCurrentRow(i);
+    return static_cast<int>(QDialog::Accepted);
+  });
+  w.findChild<QAction*>("tmChangeInst")->trigger();
+  EXPECT_EQ(pd->Layers[1].Instrument, other);
+  EXPECT_EQ(pd->Layers[1].Gens[gInstrument].Amount, other->IIndx);
+  w.Action("actUndo")->trigger();
+  EXPECT_EQ(pd->Layers[1].Instrument->IName, "Lead");
+
+  // Samples copied from TimGM6mb in another tab.
+  ASSERT_TRUE(w.OpenSoundFont(kTim, 1));
+  w.SelectTab(0);
+  const size_t before = doc->AllSamples.size();
+  dialogs.push_back([](QDialog& d) {
+    auto& f = dynamic_cast<TNewSplitsForm&>(d);
+    EXPECT_EQ(f.windowTitle(), "Copy/Paste Wave Samples");
+    EXPECT_EQ(f.cbFiles->currentText(), "TimGM6mb.sf2");
+    EXPECT_FALSE(f.cbAssignToKeys->isEnabled());
+    f.CheckAll(false);
+    f.clbSamples->item(0)->setCheckState(Qt::Checked);
+    f.clbSamples->item(1)->setCheckState(Qt::Checked);
+    return static_cast<int>(QDialog::Accepted);
+  });
+  w.Action("actCopySamples")->trigger();
+  EXPECT_GE(doc->AllSamples.size(), before + 2);
+  for (size_t i = before; i < doc->AllSamples.size(); ++i) {
+    ASSERT_TRUE(doc->GetRSampleDataWav(doc->AllSamples[i].get()));
+    EXPECT_GT(doc->AllSamples[i]->NumSamples, 0u);
+  }
+}
+
+TEST_F(EditCommandsTest, SnapshotWithANonAsciiCommentCanBeReadBack) {
+  const fs::path bank = dir / "Fl\xc3\xb6te.sf2";
+  WriteBytes(bank.string(), BuildSf2(SimpleBank()));
+  TCorvatForm w;
+  Hook(w);
+  ASSERT_TRUE(w.OpenSoundFont(bank.string(), 0));
+  EXPECT_EQ(w.DocumentListRow(0), QString::fromUtf8("1: Fl\xc3\xb6te"));
+  ConfigStore().WriteBool("Options", "Snapshot Comments", true);
+  w.AskSnapshotComment = [](std::string& c) {
+    c = "vor \xc3\x84nderung";
+    return true;
+  };
+  ASSERT_TRUE(w.SnapshotCommand());
+  std::string chosen;
+  dialogs.push_back([&](QDialog& d) {
+    auto& f = dynamic_cast<TfSnapshotFiles&>(d);
+    f.btnRead->click();
+    chosen = f.Chosen();
+    return f.result();
+  });
+  EXPECT_EQ(w.ListSnapshots({}, false, true), chosen);
+  EXPECT_TRUE(fs::exists(chosen)) << chosen;
+  EXPECT_NE(chosen.find("(vor \xc3\x84nderung).snap"), std::string::npos);
 }
 
 TEST_F(EditCommandsTest, NewFileNameRefusesInvalidCharacters) {
