@@ -10,7 +10,9 @@ DEMO ?= $(if $(wildcard data/ZanitDemo.sf2),data/ZanitDemo.sf2,/usr/share/sounds
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 
-.PHONY: all deps build build-asan build-tsan run test bench clean
+GUI_ASAN_BUILD ?= build-gui-asan
+
+.PHONY: all deps build build-asan build-tsan run test test-gui-asan bench clean
 
 all: build
 
@@ -30,6 +32,13 @@ build-tsan: deps
 	cmake -S . -B $(TSAN_BUILD) -G Ninja -DZANIT_CORE_ONLY=ON -DZANIT_SANITIZE=thread -DCMAKE_BUILD_TYPE=Debug
 	cmake --build $(TSAN_BUILD) -j $(JOBS) --target test_engine
 
+# The desktop program's tests with AddressSanitizer + UBSan (a full Qt build;
+# not part of `make test`, which it would make too long for a 2-core machine).
+test-gui-asan: deps
+	cmake -S . -B $(GUI_ASAN_BUILD) -G Ninja -DZANIT_SANITIZE=address,undefined -DCMAKE_BUILD_TYPE=Debug
+	cmake --build $(GUI_ASAN_BUILD) -j $(JOBS)
+	cd $(GUI_ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j $(JOBS) -L 'shell|views'
+
 run: build
 	$(BUILD)/shell/zanit $(DEMO)
 
@@ -42,4 +51,4 @@ bench: build
 	bash scripts/run-benchmarks $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(GUI_ASAN_BUILD)
