@@ -26,6 +26,12 @@ class IUserIO {
   virtual void Information(const std::string& text) = 0;
   // A confirmation with the given buttons; returns the button chosen.
   virtual TAnswer Ask(const std::string& text, unsigned buttons) = 0;
+  // A confirmation under a caption of its own (e.g. "Save SoundFont?");
+  // without an override the caption is not shown.
+  virtual TAnswer AskCaptioned(const std::string& caption, const std::string& text, unsigned buttons) {
+    (void)caption;
+    return Ask(text, buttons);
+  }
   // A question with a check box under it (e.g. "Keep root and tuning data");
   // `checked` holds its state before and after. Without an override the box
   // is not shown and stays as it was.

@@ -43,6 +43,14 @@ TAnswer TGuiUserIO::Ask(const std::string& text, unsigned buttons) {
   return AskWithCheck(text, buttons, std::string(), unused);
 }
 
+TAnswer TGuiUserIO::AskCaptioned(const std::string& caption, const std::string& text, unsigned buttons) {
+  caption_ = caption;
+  bool unused = false;
+  const TAnswer a = AskWithCheck(text, buttons, std::string(), unused);
+  caption_.clear();
+  return a;
+}
+
 TAnswer TGuiUserIO::AskWithCheck(const std::string& text, unsigned buttons, const std::string& checkText,
                                  bool& checked) {
   TAnswer answer = TAnswer::Cancel;
@@ -65,7 +73,8 @@ TAnswer TGuiUserIO::AskWithCheck(const std::string& text, unsigned buttons, cons
       checked = box.cbKeep->isChecked();
       return;
     }
-    QMessageBox box(QMessageBox::Question, "Zanit", Q(text), QMessageBox::NoButton, QApplication::activeWindow());
+    QMessageBox box(QMessageBox::Question, caption_.empty() ? QString("Zanit") : Q(caption_), Q(text),
+                    QMessageBox::NoButton, QApplication::activeWindow());
     QCheckBox* check = nullptr;
     if (!checkText.empty()) {
       check = new QCheckBox(Q(checkText), &box);

@@ -15,6 +15,7 @@ class TGuiUserIO : public IUserIO {
   void Warning(const std::string& text) override;
   void Information(const std::string& text) override;
   TAnswer Ask(const std::string& text, unsigned buttons) override;
+  TAnswer AskCaptioned(const std::string& caption, const std::string& text, unsigned buttons) override;
   TAnswer AskWithCheck(const std::string& text, unsigned buttons, const std::string& checkText,
                        bool& checked) override;
   void ProgressStart(const std::string& caption, const std::string& label, int max) override;
@@ -23,6 +24,7 @@ class TGuiUserIO : public IUserIO {
 
  private:
   TSavingFileForm* progress_ = nullptr;
+  std::string caption_;  // of the question being asked, when it has one
 };
 
 }  // namespace zanit

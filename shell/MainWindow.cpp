@@ -922,7 +922,7 @@ bool TCorvatForm::AskSaveChanges(int tab) {
   if (!doc || !doc->FChanged) return true;
   std::string text = "The SoundFont\n\"" + doc->FileName + "\"\nhas changed! Do you want to save the changes?";
   if (!snapshotName_[tab].empty() && snapshotSaved_[tab]) text += "\nNOTE: A Snapshot was saved recently!";
-  const TAnswer a = UserIO().Ask(text, btnYes | btnNo | btnCancel);
+  const TAnswer a = UserIO().AskCaptioned("Save SoundFont?", text, btnYes | btnNo | btnCancel);
   if (a == TAnswer::No) return true;
   if (a != TAnswer::Yes) return false;
   StopPlayback();

@@ -375,6 +375,7 @@ TEST_F(EditCommandsTest, SnapshotsAndWorkspaceAcrossARestart) {
     ui.io.Answers = {TAnswer::Cancel};
     EXPECT_FALSE(w.CloseCommand(0));
     EXPECT_NE(ui.io.Of("ask").back().find("\nNOTE: A Snapshot was saved recently!"), std::string::npos);
+    EXPECT_EQ(ui.io.LastCaption, "Save SoundFont?");
     w.SaveWorkspaceCommand();
     w.GetCurrSf2()->FChanged = false;
   }

@@ -32,6 +32,12 @@ class TScriptedUserIO : public IUserIO {
     Answers.pop_front();
     return a;
   }
+  // The caption of the last AskCaptioned.
+  std::string LastCaption;
+  TAnswer AskCaptioned(const std::string& c, const std::string& t, unsigned b) override {
+    LastCaption = c;
+    return Ask(t, b);
+  }
   // State the check box of AskWithCheck is given (then the question is answered as Ask).
   bool CheckAnswer = false;
   TAnswer AskWithCheck(const std::string& t, unsigned b, const std::string&, bool& checked) override {
