@@ -20,6 +20,23 @@ namespace {
 // stopStream waits for a drain on a condition with its mutex unlocked, and
 // nothing needs draining here; JACK's deactivation waits for a running
 // process callback.
+// Starts an opened stream; false with `error` (`notOpen`, or `failPrefix`
+// and RtAudio's reason) when it cannot.
+bool StartStream(RtAudio* audio, const char* notOpen, const std::string& failPrefix, std::string& error) {
+  if (!audio) {
+    error = notOpen;
+    return false;
+  }
+  try {
+    audio->startStream();
+    return true;
+  } catch (const std::exception& e) {
+    Info("Audio output start: %s", e.what());
+    error = failPrefix + e.what();
+    return false;
+  }
+}
+
 void CloseStream(std::unique_ptr<RtAudio>& audio, const char* what) {
   if (!audio) return;
   try {
@@ -171,18 +188,9 @@ class TJackOutput final : public IAudioOutput {
   uint32_t BufferFrames() const override { return frames_; }
 
   bool Start(IRenderSource& src, std::string& error) override {
-    if (!audio_) {
-      error = "The JACK audio output is not open.";
-      return false;
-    }
     src_ = &src;
-    try {
-      audio_->startStream();
-      return true;
-    } catch (const std::exception& e) {
-      error = std::string("Could not start the JACK audio output: ") + e.what();
-      return false;
-    }
+    return StartStream(audio_.get(), "The JACK audio output is not open.", "Could not start the JACK audio output: ",
+                       error);
   }
 
   void Stop() override { CloseStream(audio_, "JACK"); }
@@ -250,19 +258,10 @@ class TBlockOutput final : public IAudioOutput {
   uint32_t BufferFrames() const override { return frames_; }
 
   bool Start(IRenderSource& src, std::string& error) override {
-    if (!audio_) {
-      error = "Could not open wave out device";
-      return false;
-    }
     src_ = &src;
-    try {
-      audio_->startStream();
-      return true;
-    } catch (const std::exception& e) {
-      Info("Audio output start: %s", e.what());
-      error = "Could not open wave out device";
-      return false;
-    }
+    if (StartStream(audio_.get(), "Could not open wave out device", "", error)) return true;
+    error = "Could not open wave out device";
+    return false;
   }
 
   void Stop() override { CloseStream(audio_, "Audio output"); }
