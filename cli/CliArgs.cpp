@@ -29,6 +29,20 @@ bool ParsePresetArg(const std::string& s, int& bank, int& preset) {
          ParseInt(s.substr(colon + 1), 0, 127, preset);
 }
 
+int CheckNoteOrMidiArgs(const char* command, const char* usage, bool complete, const std::string& midi,
+                        const std::string& presetArg, int key, int& bank, int& preset) {
+  if (!complete || (midi.empty() && (presetArg.empty() || key < 0)) || (!midi.empty() && (!presetArg.empty() || key >= 0))) {
+    std::fputs(usage, stderr);
+    return 2;
+  }
+  bank = preset = 0;
+  if (midi.empty() && !ParsePresetArg(presetArg, bank, preset)) {
+    std::fprintf(stderr, "zanit-cli %s: bad preset %s (want BANK:PRESET)\n", command, presetArg.c_str());
+    return 2;
+  }
+  return 0;
+}
+
 RPresetData* FindPresetOrSay(TSf2Riff& doc, int bank, int preset, const char* command, const std::string& file) {
   for (auto& p : doc.AllPresets)
     if (p->Bank == bank && p->Preset == preset) return p.get();

@@ -13,6 +13,12 @@ bool ParseInt(const std::string& s, int lo, int hi, int& v);
 bool ParseSeconds(const std::string& s, double& v);
 // "B:P" with bank 0..255 and preset 0..127.
 bool ParsePresetArg(const std::string& s, int& bank, int& preset);
+// Commands that play one note of a preset or a MIDI file: the choice must be
+// complete (`complete`: the command's other required arguments are there)
+// and not mixed. 0 when it is, with bank and preset parsed for a note; else
+// the usage or the bad preset is printed and the exit status 2 returned.
+int CheckNoteOrMidiArgs(const char* command, const char* usage, bool complete, const std::string& midi,
+                        const std::string& presetArg, int key, int& bank, int& preset);
 // The preset bank:preset of `doc`; null after saying so on stderr
 // ("zanit-cli <command>: no preset b:p in <file>").
 RPresetData* FindPresetOrSay(TSf2Riff& doc, int bank, int preset, const char* command, const std::string& file);

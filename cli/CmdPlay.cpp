@@ -78,16 +78,8 @@ int RunPlay(const TArgs& args) {
       return fail("unexpected argument " + a);
     }
   }
-  if (bank.empty() || (midi.empty() && (presetArg.empty() || key < 0)) ||
-      (!midi.empty() && (!presetArg.empty() || key >= 0))) {
-    std::fputs(kPlayUsage, stderr);
-    return 2;
-  }
   int pb = 0, pp = 0;
-  if (midi.empty()) {
-    if (!ParsePresetArg(presetArg, pb, pp))
-      return fail("bad preset " + presetArg + " (want BANK:PRESET)");
-  }
+  if (const int rc = CheckNoteOrMidiArgs("play", kPlayUsage, !bank.empty(), midi, presetArg, key, pb, pp)) return rc;
 
   TCliUserIOScope ui;
   TSf2Riff doc(bank, false);

@@ -125,16 +125,10 @@ int RunRender(const TArgs& args) {
       return fail("unexpected argument " + a);
     }
   }
-  if (bank.empty() || out.empty() || (midi.empty() && (presetArg.empty() || key < 0)) ||
-      (!midi.empty() && (!presetArg.empty() || key >= 0))) {
-    std::fputs(kRenderUsage, stderr);
-    return 2;
-  }
   int pb = 0, pp = 0;
-  if (midi.empty()) {
-    if (!ParsePresetArg(presetArg, pb, pp))
-      return fail("bad preset " + presetArg + " (want BANK:PRESET)");
-  }
+  if (const int rc = CheckNoteOrMidiArgs("render", kRenderUsage, !bank.empty() && !out.empty(), midi, presetArg, key,
+                                         pb, pp))
+    return rc;
 
   TCliUserIOScope ui;
   TSf2Riff doc(bank, false);
