@@ -23,9 +23,28 @@ TAnswer TStderrUserIO::Ask(const std::string& text, unsigned buttons) {
 namespace {
 TStderrUserIO gDefaultIO;
 std::atomic<IUserIO*> gIO{&gDefaultIO};
+thread_local int tQuiet = 0;
+
+class TTraceOnlyIO final : public IUserIO {
+ public:
+  void Error(const std::string& text) override { Info("error (not shown): %s", text.c_str()); }
+  void Warning(const std::string& text) override { Info("warning (not shown): %s", text.c_str()); }
+  void Information(const std::string& text) override { Info("%s", text.c_str()); }
+  TAnswer Ask(const std::string& text, unsigned) override {
+    Info("question (not asked): %s", text.c_str());
+    return TAnswer::Cancel;
+  }
+  void ProgressStart(const std::string&, const std::string&, int) override {}
+  bool ProgressStep(int, const std::string&) override { return false; }
+  void ProgressEnd() override {}
+};
+TTraceOnlyIO gQuietIO;
 }  // namespace
 
-IUserIO& UserIO() { return *gIO.load(std::memory_order_acquire); }
+IUserIO& UserIO() { return tQuiet > 0 ? gQuietIO : *gIO.load(std::memory_order_acquire); }
+
+TQuietUserIO::TQuietUserIO() { ++tQuiet; }
+TQuietUserIO::~TQuietUserIO() { --tQuiet; }
 
 IUserIO* SetUserIO(IUserIO* io) {
   return gIO.exchange(io ? io : &gDefaultIO, std::memory_order_acq_rel);

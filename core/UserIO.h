@@ -66,4 +66,15 @@ IUserIO& UserIO();
 // Installs `io` (null restores the stderr default). Returns the previous one.
 IUserIO* SetUserIO(IUserIO* io);
 
+// While one lives, UserIO() on this thread only traces (questions are
+// answered Cancel): for work that must never wait for the user, such as a
+// note being started while the engine is locked.
+class TQuietUserIO {
+ public:
+  TQuietUserIO();
+  ~TQuietUserIO();
+  TQuietUserIO(const TQuietUserIO&) = delete;
+  TQuietUserIO& operator=(const TQuietUserIO&) = delete;
+};
+
 }  // namespace zanit

@@ -1,6 +1,7 @@
 // The main window's side of the synthesizer: the "Setup" dialog, the
 // reverb dialog, the Input button and the MIDI input's requests.
 #include <QApplication>
+#include <chrono>
 #include <QMenu>
 #include <QTabWidget>
 
@@ -44,7 +45,9 @@ TSetupDevices TCorvatForm::SetupDevices() {
     QApplication::restoreOverrideCursor();
   };
   d.StopEngine = [this] { StopPlayback(); };
-  d.SetMidiPortOpen = [](bool open) {
+  d.SetMidiPortOpen = [](bool open, int port) {
+    // The new choice first: opening reads it (and moves to it).
+    MidiInput().MidiInputPort = port;
     if (open) MidiInput().OpenMidiInPort(true);
     else MidiInput().CloseMidiInPort();
   };
@@ -124,13 +127,23 @@ void TCorvatForm::ConnectMidiInput() {
   // The MIDI thread only queues work for the window; `this` as the context
   // drops what is still queued when the window goes.
   SetMidiEngineStartRequest([this] {
-    QMetaObject::invokeMethod(this, [this] {
-      if (engine_ && engine_->EngineRunning()) return;
-      QAction* input = Action("actInput");
-      QSignalBlocker b(input);
-      input->setChecked(true);
-      EnsureEngine(pages_->currentIndex() != 2);
-    }, Qt::QueuedConnection);
+    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                         std::chrono::steady_clock::now().time_since_epoch()).count();
+    if (now < midiRefusedUntil_.load()) return false;
+    // One queued start at a time, however many messages ask.
+    if (!midiStartPending_.exchange(true)) {
+      QMetaObject::invokeMethod(this, [this] {
+        midiStartPending_ = false;
+        if (engine_ && engine_->EngineRunning()) return;
+        if (!EnsureEngine(pages_->currentIndex() != 2)) {
+          // Nothing to play, a dialog up or no output: say no for a while.
+          const auto t = std::chrono::duration_cast<std::chrono::milliseconds>(
+                             std::chrono::steady_clock::now().time_since_epoch()).count();
+          midiRefusedUntil_ = t + 2000;
+        }
+      }, Qt::QueuedConnection);
+    }
+    return true;
   });
   MidiInput().SetPortIconDisplay([this](bool open) {
     QMetaObject::invokeMethod(this, [this, open] {

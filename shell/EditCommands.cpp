@@ -156,7 +156,7 @@ void TCorvatForm::AddLayersFromDialog(RPresetData* pd, bool rebuildEach) {
 void TCorvatForm::NewPresetCommand() {
   TSf2Riff* doc = docs_[activeTab_].get();
   if (browsing_ || !doc || KeyboardHoldsPCKey('T')) return;
-  StopPlayback();
+  const TPlaybackHold hold(*this);
   if (!AnyDoc(docs_, kTabs, HasInsts)) {
     UserIO().Error("You need to create at leat one Instrument at first!");
     return;
@@ -207,7 +207,7 @@ void TCorvatForm::NewLayersCommand() {
   if (browsing_ || !doc || KeyboardHoldsPCKey('L')) return;
   RPresetData* pd = FocusedPreset(true);
   if (!pd || !doc->PresetDataExists(pd)) return;
-  StopPlayback();
+  const TPlaybackHold hold(*this);
   TNewPresetForm* dlg = NewPresetForm();
   dlg->setWindowTitle("Add layers");
   dlg->SetFieldsEditable(false);
@@ -245,7 +245,7 @@ void TCorvatForm::NewInstrumentCommand() {
   TSf2Riff* doc = docs_[activeTab_].get();
   if (browsing_ || !doc || KeyboardHoldsPCKey('W')) return;
   if (newSplits_ && newSplits_->isVisible()) return;
-  StopPlayback();
+  const TPlaybackHold hold(*this);
   if (!AnyDoc(docs_, kTabs, HasSamples)) {
     UserIO().Error("You need to add at leat one Audio Sample at first!");
     return;
@@ -276,6 +276,7 @@ void TCorvatForm::NewInstrumentCommand() {
 void TCorvatForm::NewSplitsCommand(bool direct) {
   TSf2Riff* doc = docs_[activeTab_].get();
   if (browsing_ || !doc) return;
+  const TPlaybackHold hold(*this);
   TNewSplitsForm* dlg = NewSplitsForm();
   RInstData* id = nullptr;
   if (direct) {
@@ -289,7 +290,6 @@ void TCorvatForm::NewSplitsCommand(bool direct) {
     if (KeyboardHoldsPCKey('P')) return;
     id = FocusedInstrument(true);
     if (!id || doc->IndexOfInst(id) < 0) return;
-    StopPlayback();
     dlg->setWindowTitle("New Splits");
     dlg->lblName->setText("Name");
     dlg->lblName->setVisible(true);
@@ -417,7 +417,7 @@ int TCorvatForm::CopySamplesFrom(TSf2Riff* source, RSampleData* one, RInstData* 
 void TCorvatForm::AddSamplesCommand() {
   TSf2Riff* doc = docs_[activeTab_].get();
   if (browsing_ || !doc || KeyboardHoldsPCKey('A')) return;
-  StopPlayback();
+  const TPlaybackHold hold(*this);
   ConfigStore cs;
   QStringList files;
   if (ChooseAudioFiles) {
@@ -471,7 +471,7 @@ void TCorvatForm::ChangeInstrumentCommand() {
   TFormSelectInstr* dlg = SelectInstrForm();
   dlg->Prepare(activeTab_, doc, sel_.CurrentPreset, d);
   if (Exec(*dlg) != QDialog::Accepted || !dlg->btnOK->isEnabled()) return;
-  StopPlayback();
+  const TPlaybackHold hold(*this);
   RPresetData* pd = sel_.CurrentPreset;
   const int layer = d ? d->SLIndex : -1;
   if (!AddUndo(UndoEditPreset)) return;
@@ -656,7 +656,7 @@ void TCorvatForm::PasteCommand() {
     return;
   }
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  StopPlayback();
+  const TPlaybackHold hold(*this);
   if (targetInst) sel_.CurrentInstrument = targetInst;
   if (targetPreset) sel_.CurrentPreset = targetPreset;
   const size_t statesBefore = doc->UndoStates.size();
@@ -790,7 +790,7 @@ void TCorvatForm::DeleteCommand() {
     UserIO().Error("Nothing selected!");
     return;
   }
-  StopPlayback();
+  const TPlaybackHold hold(*this);
   std::vector<RPresetData*> presets;
   std::vector<RInstData*> insts;
   std::vector<RSampleData*> samples;
@@ -895,6 +895,7 @@ void TCorvatForm::DeleteCommand() {
   ValidateSelection();
   RebuildTree();
   if (changedInsts && sel_.CurrentInstrument) GotoInstrument(sel_.CurrentInstrument, false);
+  ShowZoneViews();
   if (changedPresets || layerDeleted) {
     const QModelIndex root = m->RootIndex(TNodeType::nPresets);
     QModelIndex target = sel_.CurrentPreset ? m->IndexOfPreset(sel_.CurrentPreset) : QModelIndex();
@@ -920,7 +921,7 @@ void TCorvatForm::CopySamplesCommand() {
     UserIO().Error("You can only copy samples from another SoundFont (in another tab).");
     return;
   }
-  StopPlayback();
+  const TPlaybackHold hold(*this);
   TNewSplitsForm* dlg = NewSplitsForm();
   dlg->setWindowTitle("Copy/Paste Wave Samples");
   dlg->lblName->setText("====== Copy samples only! ======");
@@ -959,7 +960,7 @@ void TCorvatForm::CopySamplesCommand() {
 void TCorvatForm::UndoCommand() {
   TSf2Riff* doc = docs_[activeTab_].get();
   if (!doc || browsing_ || doc->UndoStates.empty()) return;
-  StopPlayback();
+  const TPlaybackHold hold(*this);
   const int instIndex = sel_.CurrentInstrument ? doc->IndexOfInst(sel_.CurrentInstrument) : -1;
   const bool hadPreset = sel_.CurrentPreset != nullptr;
   const int bank = hadPreset ? sel_.CurrentPreset->Bank : -1, preset = hadPreset ? sel_.CurrentPreset->Preset : -1;
@@ -1000,6 +1001,7 @@ void TCorvatForm::UndoCommand() {
                     static_cast<int>(doc->UndoStates.size()) == cleanDepth_[tab]);
   SetUndoHint();
   Sf2HasChanged();
+  ShowZoneViews();
   if (kind == UndoEditInfo) {
     ShowFileInfo();
     pages_->setCurrentIndex(0);

@@ -105,6 +105,11 @@ void TCorvatForm::StopPlayback() {
   if (engine_) {
     engine_->Stop();
     engine_.reset();
+    {
+      QSignalBlocker b(Action("actInput"));
+      Action("actInput")->setChecked(false);
+    }
+    for (TKeyboardForm* kb : {layersKeyboard_, splitsKeyboard_}) kb->ClearOutsideNotes();
     // The port stays open only when it is to be kept open while Zanit runs.
     if (MidiInput().IsOpen() && !ConfigStore().ReadBool("Options", "Auto midi port", true)) MidiInput().CloseMidiInPort();
   }
@@ -123,7 +128,7 @@ void TCorvatForm::NewCommand() {
   if (browsing_) return;
   const int tab = activeTab_;
   if (docs_[tab] && !AskSaveChanges(tab)) return;
-  StopPlayback();
+  const TPlaybackHold hold(*this);
   TfNewSF2Name dlg(this);
   dlg.move(treePane_->mapToGlobal(QPoint(10, -20)));
   const int r = Exec(dlg);
@@ -167,7 +172,7 @@ void TCorvatForm::SaveWorkspaceCommand() {
 }
 
 void TCorvatForm::OpenWorkspaceCommand() {
-  StopPlayback();
+  const TPlaybackHold hold(*this);
   if (UserIO().Ask("Restore saved configuration?", btnYes | btnNo) != TAnswer::Yes) return;
   ConfigStore cs;
   SelectTab(0);

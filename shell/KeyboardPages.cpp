@@ -1,6 +1,7 @@
 // The keyboards and key-range maps of the Preset and Instrument pages, and
 // the engine they start.
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -54,9 +55,20 @@ void TCorvatForm::ShowZoneViews() {
     splitsKeyRanges_->Clear();
     splitsKeyboard_->DrawRegion(0, 0, 0);
   }
+  // A running engine (the MIDI input's) plays what is selected now.
+  if (engine_ && engine_->EngineRunning() && holdDepth_ == 0) {
+    TPlaySource src;
+    src.ActiveDoc = doc;
+    if (pages_->currentIndex() == 2) src.Instrument = sel_.CurrentInstrument;
+    else src.Preset = sel_.CurrentPreset;
+    if (src.Preset || src.Instrument) engine_->SetSource(src);
+  }
+  midiRefusedUntil_ = 0;
 }
 
 TRender* TCorvatForm::EnsureEngine(bool forPreset) {
+  // Not while a command works on the documents or a dialog is up.
+  if (holdDepth_ > 0 || (!engine_ && QApplication::activeModalWidget())) return nullptr;
   ValidateSelection();
   TPlaySource src;
   src.ActiveDoc = GetCurrSf2();
@@ -70,6 +82,10 @@ TRender* TCorvatForm::EnsureEngine(bool forPreset) {
     if (AdjustEngineConfig) AdjustEngineConfig(cfg);
     engine_ = TRender::Create(cfg);
     if (!engine_) return nullptr;
+    {
+      QSignalBlocker b(Action("actInput"));
+      Action("actInput")->setChecked(true);
+    }
     // The MIDI input plays along with every engine.
     if (!MidiInput().IsOpen() && MidiInput().MidiInputPort >= 0) MidiInput().OpenMidiInPort(true);
     if (reverbParams_) {
@@ -89,7 +105,7 @@ TEngineConfig TCorvatForm::EngineConfigFromSettings() const {
   ConfigStore cs;
   const TSetupSettings s = ReadSetupSettings(cs, true);
   TEngineConfig c;
-  switch (SelectedOutput(s, true)) {
+  switch (SelectedOutput(s, s.UseDirectSound && !ListOutputDevices(TOutputKind::Pulse).empty())) {
     case TSetupOutput::Jack:
       c.Output = TOutputKind::Jack;
       c.JackDevice = s.ASIOOutputPort;

@@ -873,7 +873,7 @@ void TCorvatForm::SaveSettings() {
   cs.DeleteKey("Files", "Last Instrument");
   cs.DeleteKey("Files", "Last Sample");
   TSf2Riff* doc = docs_[activeTab_].get();
-  if (doc) cs.WriteString("Files", "Last Zanit SoundFont", doc->FileName);
+  // "Last Zanit SoundFont" is the file opened last (written when it opened).
   const TTreeData* d = models_[activeTab_]->NodeData(trees_[activeTab_]->currentIndex());
   if (doc && d) {
     char buf[128];
@@ -925,7 +925,7 @@ bool TCorvatForm::AskSaveChanges(int tab) {
   const TAnswer a = UserIO().AskCaptioned("Save SoundFont?", text, btnYes | btnNo | btnCancel);
   if (a == TAnswer::No) return true;
   if (a != TAnswer::Yes) return false;
-  StopPlayback();
+  const TPlaybackHold hold(*this);
   std::string name = doc->FileName;
   bool snap = false;
   TSaveHooks hooks;
@@ -963,7 +963,7 @@ int TCorvatForm::SaveCommand() {
   TSf2Riff* doc = docs_[activeTab_].get();
   if (!doc || browsing_ || KeyboardHoldsPCKey('S')) return 1;
   if (saveAs_[activeTab_] || doc->newFile || doc->FileType != 1) return SaveAsCommand();
-  StopPlayback();
+  const TPlaybackHold hold(*this);
   std::string name = doc->FileName;
   bool snap = false;
   QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -983,7 +983,7 @@ int TCorvatForm::SaveCommand() {
 int TCorvatForm::SaveAsCommand() {
   TSf2Riff* doc = docs_[activeTab_].get();
   if (!doc || browsing_) return 1;
-  StopPlayback();
+  const TPlaybackHold hold(*this);
   TSaveHooks hooks;
   hooks.ChooseTarget = [this](std::string& n) { return ChooseSaveTargetDialog(n); };
   std::string name;

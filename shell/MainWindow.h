@@ -4,6 +4,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -234,6 +235,28 @@ class TCorvatForm : public QMainWindow {
   // is not open any more) with the item's pointers made right; false when
   // the element cannot be found.
   bool ResolveCopyItem(TCopyItem& item, std::unique_ptr<TSf2Riff>& temp, TSf2Riff*& source);
+
+  // Stops playback and keeps any engine from starting until the command that
+  // made it is over: a queued start from the MIDI input could otherwise run
+  // inside the command's message boxes, on elements it is about to delete.
+  class TPlaybackHold {
+   public:
+    explicit TPlaybackHold(TCorvatForm& w) : w_(w) {
+      w_.StopPlayback();
+      ++w_.holdDepth_;
+    }
+    ~TPlaybackHold() { --w_.holdDepth_; }
+    TPlaybackHold(const TPlaybackHold&) = delete;
+    TPlaybackHold& operator=(const TPlaybackHold&) = delete;
+
+   private:
+    TCorvatForm& w_;
+  };
+  int holdDepth_ = 0;
+  // MIDI input asks for engines; after a refusal it is told "no" for a
+  // moment instead of waiting at every message.
+  std::atomic<bool> midiStartPending_{false};
+  std::atomic<int64_t> midiRefusedUntil_{0};
 
   class TKeyboardHost : public IKeyboardHost {
    public:

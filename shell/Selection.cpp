@@ -232,6 +232,8 @@ void TCorvatForm::StepPreset(int step) {
 
 bool TCorvatForm::DropSplit(RInstData* id, int from, int to) {
   if (!id || from <= 0 || to <= 0 || from == to || from >= id->numSplits() || to >= id->numSplits()) return false;
+  // The engine may be reading this instrument's zones.
+  const TPlaybackHold hold(*this);
   RInstGenList moved = std::move(id->SplitIGENs[from]);
   id->SplitIGENs.erase(id->SplitIGENs.begin() + from);
   id->SplitIGENs.insert(id->SplitIGENs.begin() + to, std::move(moved));

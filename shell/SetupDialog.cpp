@@ -475,7 +475,7 @@ void TSetupForm1::OkClick() {
     }
   }
   // The port is opened with the stored choice, so after the writes.
-  if (dev_.SetMidiPortOpen) dev_.SetMidiPortOpen(s.AutoMidiPort);
+  if (dev_.SetMidiPortOpen) dev_.SetMidiPortOpen(s.AutoMidiPort, midiInputPort_);
   loaded_ = s;
   done(result);
 }

@@ -44,7 +44,7 @@ struct TSetupDevices {
   std::function<void()> StopEngine;
   // After OK has stored everything: open (true) or close the MIDI input
   // port, as "Automatically open port for input when Zanit is active" says.
-  std::function<void(bool open)> SetMidiPortOpen;
+  std::function<void(bool open, int port)> SetMidiPortOpen;
 };
 
 class TSetupForm1 : public QDialog {

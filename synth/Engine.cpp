@@ -172,6 +172,10 @@ int TRender::NoteOn(int chnl, int key, int vel) {
     ~TLeave() { n.fetch_sub(1); }
   } leave{entries_};
   if (stop_) return 0;
+  // A sample that cannot be read is traced, never shown: a message box here
+  // would wait for the GUI (which may be waiting for this engine to stop)
+  // while the engine is locked.
+  const TQuietUserIO quiet;
   TPlaySource src;
   {
     std::lock_guard<std::mutex> lock(mu_);

@@ -10,7 +10,7 @@ namespace zanit {
 namespace {
 
 std::mutex gHooksMu;
-std::function<void()> gStartRequest;
+std::function<bool()> gStartRequest;
 std::function<void(int, int, int)> gNoteDisplay;
 
 template <class F>
@@ -22,14 +22,16 @@ F Hook(const F& f) {
 // Asks the GUI for an engine and waits a little for it to appear.
 void RequestEngine() {
   const auto request = Hook(gStartRequest);
-  if (!request) return;
-  request();
+  // The GUI says when no start is coming (nothing to play, or starting just
+  // failed): then the message is dropped at once instead of every message
+  // waiting 300 ms and the port's queue overflowing.
+  if (!request || !request()) return;
   for (int i = 0; i < 6 && !RenderEngine(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
 
 }  // namespace
 
-void SetMidiEngineStartRequest(std::function<void()> request) {
+void SetMidiEngineStartRequest(std::function<bool()> request) {
   std::lock_guard<std::mutex> lock(gHooksMu);
   gStartRequest = std::move(request);
 }

@@ -19,9 +19,10 @@ constexpr uint32_t PackMidiMessage(int status, int data1, int data2) {
 
 // Asked (on the MIDI thread) when a note or controller message of the first
 // channel arrives while no engine runs. The GUI queues the engine start to
-// itself and returns at once; MidiInProc then waits up to 6 x 50 ms for the
-// engine. Empty: nobody starts one and the message is dropped.
-void SetMidiEngineStartRequest(std::function<void()> request);
+// itself and returns at once, true when a start is coming; MidiInProc then
+// waits up to 6 x 50 ms for the engine. False or empty: nobody starts one
+// and the message is dropped without waiting.
+void SetMidiEngineStartRequest(std::function<bool()> request);
 // Told every note a device plays, for the keyboard display: velocity above
 // 0 for a note that sounds, 0 for a release. Called on the MIDI thread, so
 // the GUI queues it; notes of the editors are not reported.

@@ -77,7 +77,7 @@ struct TMidiInput::TPort {
   std::string Name;
   std::array<uint32_t, kRing> Ring{};
   std::atomic<uint32_t> Head{0}, Tail{0};  // written by the callback / the dispatcher
-  std::counting_semaphore<kRing> Ready{0};
+  std::counting_semaphore<kRing + 1> Ready{0};  // + the wake-up at the end
   std::atomic<bool> Quit{false};
   std::thread Dispatcher;
 

@@ -136,6 +136,8 @@ void TKeyboardForm::SyncMenu() {
 }
 
 void TKeyboardForm::contextMenuEvent(QContextMenuEvent* e) {
+  // The menu takes the button's release: a held mouse note ends here.
+  EndMouseNote();
   ReadSettings();
   menu_->popup(e->globalPos());
   e->accept();
@@ -168,6 +170,11 @@ void TKeyboardForm::SetOctave(int liveOctave) {
   LiveNote = 0;
   SyncMenu();
   DrawRegion(aKeylo, aKeyHi, aRootkey);
+}
+
+void TKeyboardForm::ClearOutsideNotes() {
+  outsideDown_.reset();
+  update();
 }
 
 std::bitset<128> TKeyboardForm::KeysShownDown() const { return shownDown_ | PCKeys | outsideDown_; }
@@ -231,13 +238,17 @@ void TKeyboardForm::mousePressEvent(QMouseEvent* e) {
   KeyPressed = true;
   ShowKeyDown();
   if (!host_->HasSource(*this)) return;
-  TRender* r = Engine();
-  if (!r) r = host_->StartSynth(*this);
+  // Also with an engine running: it is pointed at what this keyboard plays.
+  TRender* r = host_->StartSynth(*this);
   if (r && LiveNote < 128) r->PlayOneNote(LiveNote, kVelocity);
 }
 
 void TKeyboardForm::mouseReleaseEvent(QMouseEvent* e) {
   if (!PlayButton(e->button())) return QWidget::mouseReleaseEvent(e);
+  EndMouseNote();
+}
+
+void TKeyboardForm::EndMouseNote() {
   if (KeyPressed && !host_->KeepNotesPlaying(*this)) {
     if (TRender* r = Engine()) r->AllLiveKeysOff(false);
     if (LiveNote < 128) shownDown_.reset(LiveNote);
@@ -308,6 +319,14 @@ void TKeyboardForm::keyPressEvent(QKeyEvent* e) {
 }
 
 void TKeyboardForm::keyReleaseEvent(QKeyEvent* e) {
+  // A held key ends whatever modifier is down when it comes up (Ctrl+S
+  // pressed while S is held must not leave S's note hanging).
+  const int k = e->key();
+  const int held = k >= Qt::Key_A && k <= Qt::Key_Z ? PCKeyIndex(static_cast<char>('A' + (k - Qt::Key_A))) : -1;
+  if (held >= 0 && pcNote_[static_cast<size_t>(held)] >= 0) {
+    if (!e->isAutoRepeat()) PCKeyUp(held);
+    return e->accept();
+  }
   if (const int i = PCIndexOf(e); i >= 0) {
     if (!e->isAutoRepeat()) PCKeyUp(i);
     return e->accept();
@@ -316,8 +335,10 @@ void TKeyboardForm::keyReleaseEvent(QKeyEvent* e) {
 }
 
 void TKeyboardForm::focusOutEvent(QFocusEvent* e) {
-  // Key releases no longer reach this keyboard: end the held notes now.
+  // Key and button releases no longer reach this keyboard: end the held
+  // notes now.
   ReleaseAllPCKeys();
+  EndMouseNote();
   QWidget::focusOutEvent(e);
 }
 
@@ -341,8 +362,7 @@ void TKeyboardForm::PCKeyDown(int index) {
   // must not leave the note hanging.
   pcNote_[static_cast<size_t>(index)] = note;
   if (!host_->HasSource(*this)) return;
-  TRender* r = Engine();
-  if (!r) r = host_->StartSynth(*this);
+  TRender* r = host_->StartSynth(*this);
   if (!r) return;
   r->PlayOneNote(note, kPCKeyVelocity);
   ShowKeyDown();

@@ -33,8 +33,9 @@ class IKeyboardHost {
   // Re-validates the current preset (layers keyboard) or instrument (splits
   // keyboard); false when there is nothing to play.
   virtual bool HasSource(TKeyboardForm& kb) = 0;
-  // The running engine; when none runs (and none is being started), starts
-  // one for the current preset or instrument. Null when none is available.
+  // Called for every note the keyboard starts: the running engine, set to
+  // play this keyboard's preset or instrument, or a new one started for it
+  // (none when none is being started already). Null when none is available.
   virtual TRender* StartSynth(TKeyboardForm& kb) = 0;
   // Writes a panel of the main window's status bar.
   virtual void ShowStatus(TKeyboardForm& kb, int panel, const QString& text);
@@ -111,6 +112,9 @@ class TKeyboardForm : public QWidget {
   // A note from the MIDI input, shown pressed or released. Connect with a
   // queued connection: it must run on the GUI thread.
   void NoteFromOutside(int key, bool on);
+  // Forgets the MIDI input's keys (the engine stopped: their releases may
+  // never come).
+  void ClearOutsideNotes();
 
  protected:
   void paintEvent(QPaintEvent* e) override;
@@ -132,6 +136,8 @@ class TKeyboardForm : public QWidget {
   void PCKeyDown(int index);
   void PCKeyUp(int index);
   void ReleaseAllPCKeys();
+  // The mouse note ends (button up, or its release went elsewhere).
+  void EndMouseNote();
   void BuildMenu();
   void SyncMenu();
   void ApplyHint();

@@ -59,7 +59,7 @@ struct TFakeDevices {
                       : std::vector<std::string>{"net_1 / net_2"};
     };
     d.StopEngine = [this] { ++Stops; };
-    d.SetMidiPortOpen = [this](bool on) { PortOpens.push_back(on); };
+    d.SetMidiPortOpen = [this](bool on, int) { PortOpens.push_back(on); };
     d.PlayTestTone = [this](const TSetupSettings& s) { Tones.push_back(s); };
     return d;
   }

@@ -85,6 +85,7 @@ TEST(MidiInProc, OnlyFirstChannelMessagesAskForAnEngine) {
   SetMidiEngineStartRequest([&] {
     ++asked;
     e = StartNull(b);
+    return true;
   });
   EXPECT_EQ(MidiInProc(P(0x91, 60, 100)), 0);  // channel 2: dropped
   EXPECT_EQ(MidiInProc(P(0xB1, 1, 100)), 0);
@@ -103,7 +104,15 @@ TEST(MidiInProc, OnlyFirstChannelMessagesAskForAnEngine) {
   EXPECT_EQ(RenderEngine(), nullptr);
   EXPECT_GT(MidiInProc(P(0x90, 64, 100)), 0);
   EXPECT_EQ(asked, 2);
-  SetMidiEngineStartRequest(nullptr);
+  // A GUI that cannot start one says so: the message is dropped at once.
+  e->Stop();
+  SetMidiEngineStartRequest([&] {
+    ++asked;
+    return false;
+  });
+  EXPECT_EQ(MidiInProc(P(0x90, 60, 100)), 0);
+  EXPECT_EQ(asked, 3);
+    SetMidiEngineStartRequest(nullptr);
   e.reset();
   EXPECT_EQ(MidiInProc(P(0x90, 60, 100)), 0);
 }
