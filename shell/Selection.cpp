@@ -252,7 +252,9 @@ uint64_t TCorvatForm::ChangeMark(const TSf2Riff* doc) { return doc->Generation *
 
 void TCorvatForm::FreeSamples() {
   TSf2Riff* doc = GetCurrSf2();
-  if (!doc) return;
+  // While an engine plays, a note may need what was just loaded for it:
+  // reading it again would happen with the engine locked.
+  if (!doc || (engine_ && engine_->EngineRunning())) return;
   for (auto& up : doc->AllSamples) {
     RSampleData* sd = up.get();
     if (sd == sel_.CurrentSample || !sd->WaveLoaded() || sd->wChanged || sd->Changed) continue;
