@@ -29,9 +29,34 @@ bool ParsePresetArg(const std::string& s, int& bank, int& preset) {
          ParseInt(s.substr(colon + 1), 0, 127, preset);
 }
 
-int CheckNoteOrMidiArgs(const char* command, const char* usage, bool complete, const std::string& midi,
-                        const std::string& presetArg, int key, int& bank, int& preset) {
-  if (!complete || (midi.empty() && (presetArg.empty() || key < 0)) || (!midi.empty() && (!presetArg.empty() || key >= 0))) {
+bool IsNoteOption(const std::string& option) {
+  return option == "--preset" || option == "--note" || option == "--velocity" || option == "--hold" ||
+         option == "--midi";
+}
+
+bool TakeNoteOption(const std::string& option, const std::string& value, TNoteOptions& o, std::string& error) {
+  if (option == "--preset") {
+    o.PresetArg = value;
+  } else if (option == "--note") {
+    if (!ParseInt(value, 0, 127, o.Key)) error = "bad key " + value;
+  } else if (option == "--velocity") {
+    if (!ParseInt(value, 1, 127, o.Velocity)) error = "bad velocity " + value;
+  } else if (option == "--hold") {
+    if (!ParseSeconds(value, o.Hold)) error = "bad hold time " + value;
+  } else if (option == "--midi") {
+    o.Midi = value;
+  } else {
+    error = "unknown option " + option;
+  }
+  return error.empty();
+}
+
+int CheckNoteOrMidiArgs(const char* command, const char* usage, bool complete, const TNoteOptions& o, int& bank,
+                        int& preset) {
+  const std::string& midi = o.Midi;
+  const std::string& presetArg = o.PresetArg;
+  if (!complete || (midi.empty() && (presetArg.empty() || o.Key < 0)) ||
+      (!midi.empty() && (!presetArg.empty() || o.Key >= 0))) {
     std::fputs(usage, stderr);
     return 2;
   }

@@ -43,32 +43,24 @@ void WaitForSilence(TRender& e, std::chrono::seconds limit) {
 }  // namespace
 
 int RunPlay(const TArgs& args) {
-  std::string bank, midi, presetArg;
+  std::string bank;
+  TNoteOptions note;
   TEngineConfig cfg;
   cfg.Output = TOutputKind::Jack;
-  int key = -1, velocity = 100;
-  double hold = 1;
   auto fail = [](const std::string& msg) {
     std::fprintf(stderr, "zanit-cli play: %s\n", msg.c_str());
     return 2;
   };
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "--preset" || a == "--note" || a == "--velocity" || a == "--hold" || a == "--midi" || a == "--output") {
+    if (IsNoteOption(a) || a == "--output") {
       if (i + 1 >= args.size()) return fail("missing value for " + a);
       const std::string& v = args[++i];
-      if (a == "--preset") {
-        presetArg = v;
-      } else if (a == "--note") {
-        if (!ParseInt(v, 0, 127, key)) return fail("bad key " + v);
-      } else if (a == "--velocity") {
-        if (!ParseInt(v, 1, 127, velocity)) return fail("bad velocity " + v);
-      } else if (a == "--hold") {
-        if (!ParseSeconds(v, hold)) return fail("bad hold time " + v);
-      } else if (a == "--midi") {
-        midi = v;
-      } else {
-        if (!ParseOutputArg(v, cfg)) return fail("bad output " + v + " (want jack, pulse, alsa or null)");
+      std::string error;
+      if (IsNoteOption(a)) {
+        if (!TakeNoteOption(a, v, note, error)) return fail(error);
+      } else if (!ParseOutputArg(v, cfg)) {
+        return fail("bad output " + v + " (want jack, pulse, alsa or null)");
       }
     } else if (a.rfind("--", 0) == 0) {
       return fail("unknown option " + a);
@@ -79,21 +71,21 @@ int RunPlay(const TArgs& args) {
     }
   }
   int pb = 0, pp = 0;
-  if (const int rc = CheckNoteOrMidiArgs("play", kPlayUsage, !bank.empty(), midi, presetArg, key, pb, pp)) return rc;
+  if (const int rc = CheckNoteOrMidiArgs("play", kPlayUsage, !bank.empty(), note, pb, pp)) return rc;
 
   TCliUserIOScope ui;
   TSf2Riff doc(bank, false);
   if (doc.FileType == 255) return 1;
   TMidiFile mf;
-  if (!midi.empty()) {
+  if (!note.Midi.empty()) {
     std::string err;
-    if (!ReadMidiFile(midi, mf, err)) {
-      std::fprintf(stderr, "zanit-cli play: %s: %s\n", midi.c_str(), err.c_str());
+    if (!ReadMidiFile(note.Midi, mf, err)) {
+      std::fprintf(stderr, "zanit-cli play: %s: %s\n", note.Midi.c_str(), err.c_str());
       return 1;
     }
   }
   RPresetData* pd = nullptr;
-  if (midi.empty()) {
+  if (note.Midi.empty()) {
     pd = cli::FindPresetOrSay(doc, pb, pp, "play", bank);
     if (!pd) return 1;
   }
@@ -103,16 +95,16 @@ int RunPlay(const TArgs& args) {
   if (!engine) return 1;
 
   using clock = std::chrono::steady_clock;
-  const auto holdTime = std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(hold));
-  if (midi.empty()) {
+  const auto holdTime = std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(note.Hold));
+  if (note.Midi.empty()) {
     TPlaySource src;
     src.Preset = pd;
     src.ActiveDoc = &doc;
     engine->SetSource(src);
-    if (engine->PlayOneNote(key, velocity) == 0)
-      std::fprintf(stderr, "zanit-cli play: note %d plays no voice in %d:%d\n", key, pb, pp);
+    if (engine->PlayOneNote(note.Key, note.Velocity) == 0)
+      std::fprintf(stderr, "zanit-cli play: note %d plays no voice in %d:%d\n", note.Key, pb, pp);
     std::this_thread::sleep_for(holdTime);
-    engine->KeyOff(key);
+    engine->KeyOff(note.Key);
   } else {
     TMidiChannels channels(doc);
     const auto start = clock::now();

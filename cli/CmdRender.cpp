@@ -77,9 +77,9 @@ bool WriteWav(const std::string& path, const std::vector<TShortStereoSample>& fr
 }  // namespace
 
 int RunRender(const TArgs& args) {
-  std::string bank, out, midi, presetArg;
-  int key = -1, velocity = 100;
-  double hold = 1, tail = 2;
+  std::string bank, out;
+  TNoteOptions note;
+  double tail = 2;
   bool reverb = false;
   TInterpolation interp = TInterpolation::Normal;
   auto fail = [](const std::string& msg) {
@@ -91,22 +91,14 @@ int RunRender(const TArgs& args) {
     const bool hasValue = i + 1 < args.size();
     if (a == "--reverb") {
       reverb = true;
-    } else if (a == "--preset" || a == "--note" || a == "--velocity" || a == "--hold" || a == "--tail" ||
-               a == "--midi" || a == "--interp" || a == "--out") {
+    } else if (IsNoteOption(a) || a == "--tail" || a == "--interp" || a == "--out") {
       if (!hasValue) return fail("missing value for " + a);
       const std::string& v = args[++i];
-      if (a == "--preset") {
-        presetArg = v;
-      } else if (a == "--note") {
-        if (!ParseInt(v, 0, 127, key)) return fail("bad key " + v);
-      } else if (a == "--velocity") {
-        if (!ParseInt(v, 1, 127, velocity)) return fail("bad velocity " + v);
-      } else if (a == "--hold") {
-        if (!ParseSeconds(v, hold)) return fail("bad hold time " + v);
+      std::string error;
+      if (IsNoteOption(a)) {
+        if (!TakeNoteOption(a, v, note, error)) return fail(error);
       } else if (a == "--tail") {
         if (!ParseSeconds(v, tail)) return fail("bad tail time " + v);
-      } else if (a == "--midi") {
-        midi = v;
       } else if (a == "--interp") {
         if (v == "normal")
           interp = TInterpolation::Normal;
@@ -126,8 +118,7 @@ int RunRender(const TArgs& args) {
     }
   }
   int pb = 0, pp = 0;
-  if (const int rc = CheckNoteOrMidiArgs("render", kRenderUsage, !bank.empty() && !out.empty(), midi, presetArg, key,
-                                         pb, pp))
+  if (const int rc = CheckNoteOrMidiArgs("render", kRenderUsage, !bank.empty() && !out.empty(), note, pb, pp))
     return rc;
 
   TCliUserIOScope ui;
@@ -140,11 +131,11 @@ int RunRender(const TArgs& args) {
   std::vector<TShortStereoSample> frames;
   const uint32_t sr = synth.SampleRate();
 
-  if (!midi.empty()) {
+  if (!note.Midi.empty()) {
     TMidiFile mf;
     std::string err;
-    if (!ReadMidiFile(midi, mf, err)) {
-      std::fprintf(stderr, "zanit-cli render: %s: %s\n", midi.c_str(), err.c_str());
+    if (!ReadMidiFile(note.Midi, mf, err)) {
+      std::fprintf(stderr, "zanit-cli render: %s: %s\n", note.Midi.c_str(), err.c_str());
       return 1;
     }
     RenderMidiFile(synth, doc, mf, tail, frames);
@@ -155,14 +146,14 @@ int RunRender(const TArgs& args) {
     src.Preset = pd;
     src.ActiveDoc = &doc;
     TCreateWaveReport rep;
-    const int voices = synth.NoteOn(0, key, velocity, src, &rep);
+    const int voices = synth.NoteOn(0, note.Key, note.Velocity, src, &rep);
     if (rep.RomSamples) std::fprintf(stderr, "zanit-cli render: ROM samples!\n");
-    if (voices == 0) std::fprintf(stderr, "zanit-cli render: note %d plays no voice in %d:%d\n", key, pb, pp);
-    const auto holdFrames = static_cast<uint32_t>(std::llround(hold * sr));
+    if (voices == 0) std::fprintf(stderr, "zanit-cli render: note %d plays no voice in %d:%d\n", note.Key, pb, pp);
+    const auto holdFrames = static_cast<uint32_t>(std::llround(note.Hold * sr));
     const auto tailFrames = static_cast<uint32_t>(std::llround(tail * sr));
     frames.assign(size_t(holdFrames) + tailFrames, TShortStereoSample{0, 0});
     synth.Render(frames.data(), holdFrames);
-    synth.NoteOff(0, key);
+    synth.NoteOff(0, note.Key);
     synth.Render(frames.data() + holdFrames, tailFrames);
   }
 
