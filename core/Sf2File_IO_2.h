@@ -1,6 +1,7 @@
 #pragma once
 // The document core: everything the rest of the program needs from it.
 #include "DlsImport.h"
+#include "GenText.h"
 #include "Sf2Edit.h"
 #include "Sf2Generators.h"
 #include "Sf2Model.h"
@@ -15,3 +16,4 @@
 #include "Trace.h"
 #include "UserIO.h"
 #include "WavImport.h"
+#include "ZoneTools.h"
