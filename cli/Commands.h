@@ -36,6 +36,11 @@ extern const char kSnapshotUsage[];
 int RunImportWav(const TArgs& args);
 extern const char kImportWavUsage[];
 
+int RunShow(const TArgs& args);
+extern const char kShowUsage[];
+int RunEdit(const TArgs& args);
+extern const char kEditUsage[];
+
 // True when `args` asks for help.
 bool WantsHelp(const TArgs& args);
 

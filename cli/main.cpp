@@ -25,6 +25,8 @@ const TCommand kCommands[] = {
     {"purge", "remove unused instruments and samples", kPurgeUsage, RunPurge},
     {"check-links", "check (and with OUT repair) the links of stereo sample pairs", kCheckLinksUsage, RunCheckLinks},
     {"snapshot", "write a bank's model as a snapshot file", kSnapshotUsage, RunSnapshot},
+    {"show", "print an instrument's splits grid or a preset's layers grid", kShowUsage, RunShow},
+    {"edit", "change values of a split or layer as typed into the grids", kEditUsage, RunEdit},
     {"import-wav", "add WAV files to a bank as samples (and an instrument)", kImportWavUsage, RunImportWav},
 };
 

@@ -2,6 +2,7 @@
 // The document core: everything the rest of the program needs from it.
 #include "DlsImport.h"
 #include "GenText.h"
+#include "GridText.h"
 #include "Sf2Edit.h"
 #include "Sf2Generators.h"
 #include "Sf2Model.h"
