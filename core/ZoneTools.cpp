@@ -248,6 +248,81 @@ TZoneEditResult ApplyLayerTexts(RPresetData* PD, int layer, const std::vector<TG
   return r;
 }
 
+TZoneEditResult ApplySplitAmounts(RInstData* ID, int split, const std::vector<TGenAmount>& amounts) {
+  if (!ID || split < 0 || split >= ID->numSplits()) return {TZoneEditStatus::BadTarget};
+  return EditInstrument<TZoneEditResult>(ID, UndoEditSplit, [&](TZoneEditResult&) {
+    for (const auto& a : amounts) {
+      if (a.Remove)
+        DelIGENValue(ID, split, a.Gen);
+      else
+        ApplyGenerator(ID, split, a.Gen, a.Amount);
+    }
+  });
+}
+
+TZoneEditResult ApplyToAllSplits(RInstData* ID, const std::vector<TGenAmount>& amounts) {
+  if (!ID) return {TZoneEditStatus::BadTarget};
+  return EditInstrument<TZoneEditResult>(ID, UndoEditInstr, [&](TZoneEditResult&) {
+    for (int s = 1; s < ID->numSplits(); ++s)
+      for (const auto& a : amounts) {
+        if (a.Remove)
+          DelIGENValue(ID, s, a.Gen);
+        else
+          ApplyGenerator(ID, s, a.Gen, a.Amount);
+      }
+  });
+}
+
+TZoneEditResult SetSplitRange(RInstData* ID, int split, int gen, int lo, int hi) {
+  if (!ID || split < 1 || split >= ID->numSplits() || (gen != gKeyRange && gen != gVelRange) || lo < 0 ||
+      hi > 127 || lo > hi)
+    return {TZoneEditStatus::BadTarget};
+  return EditInstrument<TZoneEditResult>(ID, UndoEditSplit, [&](TZoneEditResult&) {
+    const int amount = lo + 256 * hi;
+    SetIGENValue(ID, split, gen, static_cast<int16_t>(amount));
+    const RSampleData* sd = ID->SplitIGENs[static_cast<size_t>(split)].Sample;
+    if (!sd || !sd->SampleLink) return;
+    for (int i = 1; i < ID->numSplits(); ++i)
+      if (i != split && ID->SplitIGENs[static_cast<size_t>(i)].Sample == sd->SampleLink) {
+        SetIGENValue(ID, i, gen, static_cast<int16_t>(amount));
+        break;
+      }
+  });
+}
+
+TZoneEditResult ReassignSplitSample(RInstData* ID, int split, RSampleData* sample) {
+  if (!ID || !sample || split < 1 || split >= ID->numSplits() || ID->Sf2->IndexOfSample(sample) < 0)
+    return {TZoneEditStatus::BadTarget};
+  auto r = EditInstrument<TZoneEditResult>(ID, UndoEditSplit, [&](TZoneEditResult&) {
+    ID->SplitIGENs[static_cast<size_t>(split)].Sample = sample;
+  });
+  if (r.Changed()) ++ID->Sf2->Generation;
+  return r;
+}
+
+TZoneEditResult SaveSplitModulator(RInstData* ID, int split, int& index, const TModRec& rec) {
+  if (!ID || split < 0 || split >= ID->numSplits()) return {TZoneEditStatus::BadTarget};
+  int at = -1;
+  auto r = EditInstrument<TZoneEditResult>(ID, UndoEditSplit, [&](TZoneEditResult& res) {
+    at = SetSplitMod(ID->SplitIGENs[static_cast<size_t>(split)], index, rec);
+    if (at < 0) {
+      res.Status = TZoneEditStatus::BadTarget;
+      res.Message = "Could not save modulator";
+    }
+  });
+  if (at >= 0) index = at;
+  return r;
+}
+
+TZoneEditResult DeleteSplitModulator(RInstData* ID, int split, int index) {
+  if (!ID || split < 0 || split >= ID->numSplits() || index < 0 ||
+      index >= ID->SplitIGENs[static_cast<size_t>(split)].numMods())
+    return {TZoneEditStatus::BadTarget};
+  return EditInstrument<TZoneEditResult>(ID, UndoEditSplit, [&](TZoneEditResult&) {
+    DelIMOD(ID->SplitIGENs[static_cast<size_t>(split)], index);
+  });
+}
+
 // --- split tools ---
 
 TZoneEditResult EraseSplitValue(RInstData* ID, int split, int gen) {

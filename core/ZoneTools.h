@@ -72,6 +72,28 @@ TZoneEditResult ApplyLayerTexts(RPresetData* PD, int layer, const std::vector<TG
 // caller's apply action records one for all its generators).
 bool ApplyGenerator(RInstData* ID, int split, int gen, int amount);
 
+// Amounts for one split as the split editor's apply actions write them
+// (each through ApplyGenerator; `Remove` clears the generator). One undo
+// state for all of them.
+struct TGenAmount {
+  int Gen = 0;
+  int Amount = 0;
+  bool Remove = false;
+};
+TZoneEditResult ApplySplitAmounts(RInstData* ID, int split, const std::vector<TGenAmount>& amounts);
+// The same amounts written to every split from 1 on, in one undo state.
+TZoneEditResult ApplyToAllSplits(RInstData* ID, const std::vector<TGenAmount>& amounts);
+// Key range (43) or velocity range (44) of split `split` := lo..hi, always
+// stored (even 0..127), and the same on the first split from 1 that plays
+// the sample's stereo partner.
+TZoneEditResult SetSplitRange(RInstData* ID, int split, int gen, int lo, int hi);
+// Split `split` plays `sample` from now on.
+TZoneEditResult ReassignSplitSample(RInstData* ID, int split, RSampleData* sample);
+// Adds (index < 0) or overwrites modulator `index` of split `split`; `index`
+// becomes the modulator's position. BadTarget when the list refuses it.
+TZoneEditResult SaveSplitModulator(RInstData* ID, int split, int& index, const TModRec& rec);
+TZoneEditResult DeleteSplitModulator(RInstData* ID, int split, int index);
+
 // Clears generator `gen` in split `split` (the grid's "Erase value").
 TZoneEditResult EraseSplitValue(RInstData* ID, int split, int gen);
 // Clears generator `gen` in every split, the global one included.

@@ -7,6 +7,7 @@
 #include "MidiFile.h"
 #include "MidiInProc.h"
 #include "MidiInput.h"
+#include "ModulatorText.h"
 #include "MidiRender.h"
 #include "Modulators.h"
 #include "OutputSettings.h"

@@ -251,5 +251,57 @@ TEST_F(ZoneToolsTest, MoveSplitsAndEraseValues) {
   EXPECT_TRUE(G(2, gKeyRange).Defined);
 }
 
+TEST_F(ZoneToolsTest, SplitEditorWrites) {
+  Open({{0, 40}, {41, 80}, {81, 127}});
+  // Split 1 and split 3 play a stereo pair: a range goes to both.
+  RSampleData* left = ID->SplitIGENs[1].Sample;
+  RSampleData* right = ID->SplitIGENs[3].Sample;
+  left->SampleLink = right;
+  right->SampleLink = left;
+  ASSERT_TRUE(SetSplitRange(ID, 1, gKeyRange, 60, 72).Changed());
+  EXPECT_EQ(G(1, gKeyRange).Amount, 18492);
+  EXPECT_EQ(G(3, gKeyRange).Amount, 18492);
+  EXPECT_EQ(G(2, gKeyRange).Amount, 41 + 256 * 80);
+  EXPECT_EQ(SetSplitRange(ID, 1, gKeyRange, 72, 60).Status, TZoneEditStatus::BadTarget);
+  EXPECT_EQ(Undos(), 1u);
+
+  // "Apply to all samples": every split from 1, one undo state.
+  ASSERT_TRUE(ApplyToAllSplits(ID, {{gCoarseTune, 12}, {gSampleModes, 0, true}}).Changed());
+  for (int s = 1; s <= 3; ++s) EXPECT_EQ(G(s, gCoarseTune).sAmount(), 12);
+  EXPECT_FALSE(G(0, gCoarseTune).Defined);
+  EXPECT_EQ(Undos(), 2u);
+  // Apply actions: a default removes, an equal value changes nothing.
+  ASSERT_TRUE(ApplySplitAmounts(ID, 2, {{gCoarseTune, 0}, {gFineTune, 5}}).Changed());
+  EXPECT_FALSE(G(2, gCoarseTune).Defined);
+  EXPECT_EQ(ApplySplitAmounts(ID, 2, {{gFineTune, 5}}).Status, TZoneEditStatus::Unchanged);
+  EXPECT_EQ(Undos(), 3u);
+
+  // Modulators: add, update, delete, each undoable.
+  TModRec m;
+  m.Target = gVibLfoToPitch;
+  m.Source1 = 1;
+  m.CCFlag1 = 1;
+  m.Amount = 50;
+  int at = -1;
+  ASSERT_TRUE(SaveSplitModulator(ID, 1, at, m).Changed());
+  EXPECT_EQ(at, 0);
+  m.Amount = 100;
+  ASSERT_TRUE(SaveSplitModulator(ID, 1, at, m).Changed());
+  EXPECT_EQ(ID->SplitIGENs[1].numMods(), 1);
+  EXPECT_EQ(ID->SplitIGENs[1].Mods[0].modAmount, 100);
+  int bad = 5;
+  EXPECT_EQ(SaveSplitModulator(ID, 1, bad, m).Message, "Could not save modulator");
+  ASSERT_TRUE(DeleteSplitModulator(ID, 1, 0).Changed());
+  EXPECT_EQ(ID->SplitIGENs[1].numMods(), 0);
+  RestoreUndoState(doc_.get());
+  EXPECT_EQ(ID->SplitIGENs[1].numMods(), 1);
+
+  // Another sample for split 2, undoable.
+  ASSERT_TRUE(ReassignSplitSample(ID, 2, left).Changed());
+  EXPECT_EQ(ID->SplitIGENs[2].Sample, left);
+  RestoreUndoState(doc_.get());
+  EXPECT_NE(ID->SplitIGENs[2].Sample, left);
+}
+
 }  // namespace
 }  // namespace zanit
