@@ -19,6 +19,7 @@ TLayersForm::TLayersForm(QWidget* parent) : QWidget(parent) {
   grid_ = new QTableView(this);
   grid_->setObjectName("sgLayers");
   grid_->setModel(model_);
+  grid_->setItemDelegate(new TZoneGridDelegate(grid_));
   grid_->setSelectionMode(QAbstractItemView::SingleSelection);
   grid_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::AnyKeyPressed |
                          QAbstractItemView::EditKeyPressed);

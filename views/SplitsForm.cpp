@@ -12,7 +12,6 @@
 #include <QResizeEvent>
 #include <QSlider>
 #include <QStyle>
-#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -27,26 +26,6 @@
 namespace zanit {
 
 namespace {
-
-// Shift+Left and Shift+Right leave a cell editor for the neighbouring column.
-class TGridDelegate : public QStyledItemDelegate {
- public:
-  using QStyledItemDelegate::QStyledItemDelegate;
-
- protected:
-  bool eventFilter(QObject* obj, QEvent* ev) override {
-    if (ev->type() == QEvent::KeyPress) {
-      auto* k = static_cast<QKeyEvent*>(ev);
-      if ((k->modifiers() & Qt::ShiftModifier) && (k->key() == Qt::Key_Left || k->key() == Qt::Key_Right)) {
-        auto* editor = qobject_cast<QWidget*>(obj);
-        emit commitData(editor);
-        emit closeEditor(editor, k->key() == Qt::Key_Left ? EditPreviousItem : EditNextItem);
-        return true;
-      }
-    }
-    return QStyledItemDelegate::eventFilter(obj, ev);
-  }
-};
 
 QToolButton* GlyphButton(QWidget* parent, QStyle::StandardPixmap icon, const QString& hint) {
   auto* b = new QToolButton(parent);
@@ -72,7 +51,7 @@ TSplitsForm::TSplitsForm(QWidget* parent) : QWidget(parent) {
   grid_ = new QTableView(this);
   grid_->setObjectName("sgSplits");
   grid_->setModel(model_);
-  grid_->setItemDelegate(new TGridDelegate(grid_));
+  grid_->setItemDelegate(new TZoneGridDelegate(grid_));
   grid_->setSelectionMode(QAbstractItemView::SingleSelection);
   grid_->setSelectionBehavior(QAbstractItemView::SelectItems);
   grid_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::AnyKeyPressed |

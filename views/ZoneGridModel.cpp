@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QKeyEvent>
+#include <QPainter>
 
 #include "DocText.h"
 #include "GridText.h"
@@ -31,6 +33,7 @@ void TZoneGridModel::SetInstrument(RInstData* ID) {
   beginResetModel();
   inst_ = ID;
   columns_ = columnCount();
+  CacheTexts();
   endResetModel();
 }
 
@@ -38,16 +41,50 @@ void TZoneGridModel::SetPreset(RPresetData* PD) {
   beginResetModel();
   preset_ = PD;
   columns_ = columnCount();
+  CacheTexts();
   endResetModel();
+}
+
+void TZoneGridModel::SetHeaderWidth(int px) {
+  if (px == headerWidth_) return;
+  headerWidth_ = px;
+  CacheTexts();
+}
+
+void TZoneGridModel::CacheTexts() {
+  const int cols = columnCount(), rows = rowCount();
+  cells_.resize(rows * cols);
+  headers_.resize(cols);
+  const QFontMetrics fm(QApplication::font());
+  for (int c = 0; c < cols; ++c) {
+    const int zone = ZoneOfColumn(c);
+    QString text;
+    if (zone < 0)
+      text = "Default";
+    else if (kind_ == TKind::Splits)
+      text = FromDoc(SplitHeader(*inst_, zone));
+    else
+      text = FromDoc(LayerHeader(*preset_, zone));
+    headers_[c] = BreakHeaderText(text, [&](const QString& s) { return fm.horizontalAdvance(s) <= headerWidth_; });
+    for (int r = 0; r < rows; ++r) {
+      const int gen = GenOfRow(r);
+      std::string t = zone < 0                    ? DefaultCellText(gen)
+                      : kind_ == TKind::Splits    ? SplitCellText(*inst_, zone, gen)
+                                                  : LayerCellText(*preset_, zone, gen);
+      cells_[r * cols + c] = FromDoc(t).trimmed();
+    }
+  }
 }
 
 void TZoneGridModel::Refresh() {
   if (columnCount() != columns_) {
     beginResetModel();
     columns_ = columnCount();
+    CacheTexts();
     endResetModel();
     return;
   }
+  CacheTexts();
   if (columns_ == 0) return;
   emit dataChanged(index(0, 0), index(rowCount() - 1, columns_ - 1));
   emit headerDataChanged(Qt::Horizontal, 0, columns_ - 1);
@@ -102,10 +139,10 @@ QVariant TZoneGridModel::data(const QModelIndex& index, int role) const {
   const int gen = GenOfRow(index.row());
   const int zone = ZoneOfColumn(index.column());
   switch (role) {
-    case Qt::DisplayRole:
-      if (zone < 0) return Trimmed(DefaultCellText(gen));
-      if (kind_ == TKind::Splits) return inst_ ? Trimmed(SplitCellText(*inst_, zone, gen)) : QVariant();
-      return preset_ ? Trimmed(LayerCellText(*preset_, zone, gen)) : QVariant();
+    case Qt::DisplayRole: {
+      const int at = index.row() * columns_ + index.column();
+      return at < cells_.size() ? cells_[at] : QString();
+    }
     case Qt::EditRole:
       // A split cell opens on its text; a layer cell opens empty.
       if (kind_ == TKind::Layers || zone < 0 || !inst_) return QString();
@@ -145,17 +182,8 @@ QVariant TZoneGridModel::headerData(int section, Qt::Orientation o, int role) co
   }
   const int zone = ZoneOfColumn(section);
   switch (role) {
-    case Qt::DisplayRole: {
-      QString text;
-      if (zone < 0)
-        text = "Default";
-      else if (kind_ == TKind::Splits && inst_)
-        text = FromDoc(SplitHeader(*inst_, zone));
-      else if (kind_ == TKind::Layers && preset_)
-        text = FromDoc(LayerHeader(*preset_, zone));
-      const QFontMetrics fm(QApplication::font());
-      return BreakHeaderText(text, [&](const QString& s) { return fm.horizontalAdvance(s) <= headerWidth_; });
-    }
+    case Qt::DisplayRole:
+      return section < headers_.size() ? headers_[section] : QString();
     case Qt::ForegroundRole:
       return zone >= 0 && zone == selected_ ? QColor(Qt::red) : QVariant();
     default:
@@ -178,9 +206,39 @@ bool TZoneGridModel::setData(const QModelIndex& index, const QVariant& value, in
   const std::vector<TGenTextEdit> edits{{gen, ToDoc(value.toString())}};
   const TZoneEditResult r = kind_ == TKind::Splits ? ApplySplitTexts(inst_, zone, edits)
                                                    : ApplyLayerTexts(preset_, zone, edits);
-  if (r.Changed()) emit dataChanged(this->index(index.row(), 0), this->index(index.row(), columnCount() - 1));
+  if (r.Changed()) {
+    CacheTexts();
+    emit dataChanged(this->index(index.row(), 0), this->index(index.row(), columnCount() - 1));
+  }
   emit valueApplied(zone, gen, r);
   return r.Changed();
+}
+
+void TZoneGridDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  const bool current = option.state & QStyle::State_HasFocus;
+  const bool selected = option.state & QStyle::State_Selected;
+  p->fillRect(option.rect, selected ? option.palette.highlight().color() : index.data(Qt::BackgroundRole).value<QColor>());
+  QColor fg = index.data(Qt::ForegroundRole).value<QColor>();
+  if (selected && fg != Qt::red) fg = option.palette.highlightedText().color();
+  p->setPen(fg);
+  p->drawText(option.rect.adjusted(2, 0, -3, 0), Qt::AlignRight | Qt::AlignVCenter, index.data().toString());
+  if (current) {
+    p->setPen(QPen(Qt::darkGreen, 1));
+    p->drawRect(option.rect.adjusted(0, 0, -1, -1));
+  }
+}
+
+bool TZoneGridDelegate::eventFilter(QObject* obj, QEvent* ev) {
+  if (ev->type() == QEvent::KeyPress) {
+    auto* k = static_cast<QKeyEvent*>(ev);
+    if ((k->modifiers() & Qt::ShiftModifier) && (k->key() == Qt::Key_Left || k->key() == Qt::Key_Right)) {
+      auto* editor = qobject_cast<QWidget*>(obj);
+      emit commitData(editor);
+      emit closeEditor(editor, k->key() == Qt::Key_Left ? EditPreviousItem : EditNextItem);
+      return true;
+    }
+  }
+  return QStyledItemDelegate::eventFilter(obj, ev);
 }
 
 }  // namespace zanit

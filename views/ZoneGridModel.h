@@ -5,6 +5,7 @@
 // grids, zanit-cli edit and the tests share every rule.
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QStyledItemDelegate>
 
 #include "ZoneTools.h"
 
@@ -39,7 +40,7 @@ class TZoneGridModel : public QAbstractTableModel {
   void SetSelectedZone(int zone);
   int SelectedZone() const { return selected_; }
   // The pixel width a header text may take before it breaks (column - 4).
-  void SetHeaderWidth(int px) { headerWidth_ = px; }
+  void SetHeaderWidth(int px);
 
   // The background of a parameter row (by row band).
   QColor RowColour(int row) const;
@@ -63,6 +64,22 @@ class TZoneGridModel : public QAbstractTableModel {
   int selected_ = -1;
   int headerWidth_ = 120;
   int columns_ = 0;  // columns as last announced to the views
+  // The texts as shown, read once per rebuild: painting asks for them often.
+  void CacheTexts();
+  QVector<QString> cells_;    // [row * columns + column]
+  QVector<QString> headers_;  // broken into lines
+};
+
+// Paints the grids' cells plainly and quickly (row colour, red selected
+// zone, right-aligned text, a frame around the current cell), and lets
+// Shift+Left and Shift+Right leave a cell editor for the neighbouring column.
+class TZoneGridDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+ protected:
+  bool eventFilter(QObject* obj, QEvent* ev) override;
 };
 
 // A header text broken into two lines the grids' way: at the last blank,
