@@ -16,7 +16,7 @@ bool SavesPresets(TUndoActions k) {
 }
 bool SavesInsts(TUndoActions k) {
   return k == UndoAll || k == UndoPastePreset || k == UndoPasteInstr || k == UndoNewInstr || k == UndoDelInstr ||
-         k == UndoPurgeUnused;
+         k == UndoPurgeUnused || k == UndoEditInsts;
 }
 bool SavesSamples(TUndoActions k) {
   return k == UndoAll || k == UndoPastePreset || k == UndoPasteInstr || k == UndoNewSamples || k == UndoDelSample ||
@@ -160,7 +160,7 @@ void RestoreUndoState(TSf2Riff* doc, TUndoSelection* sel) {
   const TUndoActions kind = rec->UndoAction;
   const bool sameFile = rec->FS == d.FS;
 
-  if (kind > UndoEditLayer) return;
+  if (kind > UndoEditInsts) return;
   if (SavesSamples(kind)) {
     RestoreList(
         d.AllSamples, rec->UAllSamples, [&](RSampleData* p) { return TakeRetiredSample(d, p); },

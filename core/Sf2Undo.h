@@ -40,6 +40,7 @@ enum TUndoActions : uint8_t {
   UndoEditSample = 14,
   UndoEditSplit = 15,
   UndoEditLayer = 16,
+  UndoEditInsts = 17,  // every instrument's splits (a change made to all of them)
 };
 
 // A value copy of an element and the element it belongs to.

@@ -323,6 +323,84 @@ TZoneEditResult DeleteSplitModulator(RInstData* ID, int split, int index) {
   });
 }
 
+namespace {
+
+// Runs `op` on a preset's layers inside one undo state of UndoEditLayer.
+template <class Op>
+TZoneEditResult EditPreset(RPresetData* PD, Op&& op) {
+  TZoneEditResult r;
+  TSf2Riff* doc = PD ? PD->Sf2 : nullptr;
+  if (!doc) return {TZoneEditStatus::BadTarget};
+  const bool wasChanged = PD->PChanged, docWasChanged = doc->FChanged;
+  if (!AddUndoState(doc, UndoEditLayer, {PD, nullptr, nullptr})) return {TZoneEditStatus::UndoRefused};
+  const std::vector<RPresetLayersData> before = PD->Layers;
+  op(r);
+  if (r.Status != TZoneEditStatus::Changed && r.Status != TZoneEditStatus::Unchanged) PD->Layers = before;
+  if (SameLayers(before, PD->Layers)) {
+    DeleteLastUndoState(doc);
+    PD->PChanged = wasChanged;
+    doc->FChanged = docWasChanged;
+    if (r.Status == TZoneEditStatus::Changed) r.Status = TZoneEditStatus::Unchanged;
+    return r;
+  }
+  PD->PChanged = true;
+  doc->FChanged = true;
+  r.Status = TZoneEditStatus::Changed;
+  return r;
+}
+
+}  // namespace
+
+TZoneEditResult SaveLayerModulator(RPresetData* PD, int layer, int& index, const TModRec& rec) {
+  if (!PD || layer < 0 || layer >= PD->numLayers()) return {TZoneEditStatus::BadTarget};
+  int at = -1;
+  auto r = EditPreset(PD, [&](TZoneEditResult& res) {
+    at = SetLayerMod(PD->Layers[static_cast<size_t>(layer)], index, rec);
+    if (at < 0) {
+      res.Status = TZoneEditStatus::BadTarget;
+      res.Message = "Could not save modulator";
+    }
+  });
+  if (at >= 0) index = at;
+  return r;
+}
+
+TZoneEditResult DeleteLayerModulator(RPresetData* PD, int layer, int index) {
+  if (!PD || layer < 0 || layer >= PD->numLayers() || index < 0 ||
+      index >= PD->Layers[static_cast<size_t>(layer)].numMods())
+    return {TZoneEditStatus::BadTarget};
+  return EditPreset(PD, [&](TZoneEditResult&) { DelPMOD(PD->Layers[static_cast<size_t>(layer)], index); });
+}
+
+const int kChangeAllGens[39] = {48, 17, 54, 58, 51, 52, 56, 8,  9,  33, 34, 35, 36, 37, 38, 39, 40, 25, 26, 27,
+                                28, 29, 30, 7,  11, 31, 32, 21, 22, 5,  10, 13, 23, 24, 6,  57, 47, 15, 16};
+
+TZoneEditResult ChangeParamForAllInstruments(TSf2Riff* doc, int gen, bool erase, int value) {
+  if (!doc || !ShownGen(gen)) return {TZoneEditStatus::BadTarget};
+  const bool docWasChanged = doc->FChanged;
+  if (!AddUndoState(doc, UndoEditInsts)) return {TZoneEditStatus::UndoRefused};
+  bool any = false;
+  const bool set = !erase && static_cast<int16_t>(value) != GenTable[gen].Default;
+  for (auto& inst : doc->AllInsts) {
+    bool changed = false;
+    for (auto& z : inst->SplitIGENs) changed = DelIGEN(z, gen) || changed;
+    if (set && !inst->SplitIGENs.empty()) {
+      const RGenValue old = inst->SplitIGENs[0].Gens[gen];
+      SetIGEN(inst->SplitIGENs[0], gen, static_cast<int16_t>(value));
+      changed = changed || !(old.Defined && old.Amount == static_cast<uint16_t>(static_cast<int16_t>(value)));
+    }
+    if (changed) inst->IChanged = true;
+    any = any || changed;
+  }
+  if (!any) {
+    DeleteLastUndoState(doc);
+    doc->FChanged = docWasChanged;
+    return {TZoneEditStatus::Unchanged};
+  }
+  doc->FChanged = true;
+  return {TZoneEditStatus::Changed};
+}
+
 // --- split tools ---
 
 TZoneEditResult EraseSplitValue(RInstData* ID, int split, int gen) {

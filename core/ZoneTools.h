@@ -94,6 +94,18 @@ TZoneEditResult ReassignSplitSample(RInstData* ID, int split, RSampleData* sampl
 TZoneEditResult SaveSplitModulator(RInstData* ID, int split, int& index, const TModRec& rec);
 TZoneEditResult DeleteSplitModulator(RInstData* ID, int split, int index);
 
+// The same for a layer; a layer keeps one modulator per destination and
+// primary source, so saving a duplicate of another one is refused.
+TZoneEditResult SaveLayerModulator(RPresetData* PD, int layer, int& index, const TModRec& rec);
+TZoneEditResult DeleteLayerModulator(RPresetData* PD, int layer, int index);
+
+// "Change parameter for all Instruments": generator `gen` leaves every split
+// of every instrument; unless `erase`, or `value` is the default, every
+// global split then gets `value`. One undo state for the document.
+TZoneEditResult ChangeParamForAllInstruments(TSf2Riff* doc, int gen, bool erase, int value);
+// The generators the change-for-all dialog offers, in its order.
+extern const int kChangeAllGens[39];
+
 // Clears generator `gen` in split `split` (the grid's "Erase value").
 TZoneEditResult EraseSplitValue(RInstData* ID, int split, int gen);
 // Clears generator `gen` in every split, the global one included.

@@ -1,5 +1,7 @@
 #include "ModulatorText.h"
 
+#include <cmath>
+
 #include "MidiControllers.h"
 #include "Sf2Generators.h"
 #include "Sf2Zones.h"
@@ -96,6 +98,92 @@ std::string ModListText(const TModRec& r) {
                   "', Amount=" + std::to_string(r.Amount);
   s += " SEC: '" + sourceText(r.Source2, r.CCFlag2) + "'";
   return s;
+}
+
+namespace {
+
+// Target, source 1 (index, CC flag, type, direction, polarity), source 2
+// likewise, amount.
+constexpr TModRec Def(uint16_t target, uint16_t s1, uint8_t cc1, uint8_t t1, uint8_t d1, uint8_t p1, int16_t amount,
+                      uint16_t s2 = 0, uint8_t cc2 = 0, uint8_t t2 = 0, uint8_t d2 = 0, uint8_t p2 = 0) {
+  TModRec r;
+  r.Target = target;
+  r.Source1 = s1;
+  r.CCFlag1 = cc1;
+  r.FuncType1 = t1;
+  r.DirMod1 = d1;
+  r.Polar1 = p1;
+  r.Source2 = s2;
+  r.CCFlag2 = cc2;
+  r.FuncType2 = t2;
+  r.DirMod2 = d2;
+  r.Polar2 = p2;
+  r.Amount = amount;
+  return r;
+}
+
+}  // namespace
+
+const TDefaultModulator kDefaultModulators[11] = {
+    {"Note on Velocity to initialAttenuation (Negative Unipolar Concave, Amount = 960 cB, No secondary controller)",
+     Def(48, 2, 0, 1, 1, 0, 960)},
+    {"Note on Velocity to initialFilterFc [V2.01]  (Negative Unipolar Linear, Amount = -2400 Cents, Secondary "
+     "controller = Velocity, Negative Unipolar Switch)",
+     Def(8, 2, 0, 0, 1, 0, -2400, 2, 0, 3, 1, 0)},
+    {"Note on Velocity to initialFilterFc [V2.04]  (Negative Unipolar Linear, Amount = -2400 Cents, No secondary "
+     "controller)",
+     Def(8, 2, 0, 0, 1, 0, -2400)},
+    {"Channel Pressure to vibLFOtoPitch (Positive Unipolar Linear, Amount = 50 Cents, No secondary controller)",
+     Def(6, 13, 0, 0, 0, 0, 50)},
+    {"Continuous Controller #1  to vibLFOtoPitch (Positive Unipolar Linear, Amount = 50 Cents , No secondary "
+     "controller)",
+     Def(6, 1, 1, 0, 0, 0, 50)},
+    {"Continuous Controller #7 to initialAttenuation (Negative Unipolar Concave, Amount = 960 cB, No secondary "
+     "controller)",
+     Def(48, 7, 1, 1, 1, 0, 960)},
+    {"Continuous Controller #10 to pan (Positive Bipolar Linear, Amount = 1000 permille, No secondary controller)",
+     Def(17, 10, 1, 0, 0, 1, 1000)},
+    {"Continuous Controller #11 to initialAttenuation (Negative Unipolar Concave, Amount = 960 cB, No secondary "
+     "controller)",
+     Def(48, 11, 1, 1, 1, 0, 960)},
+    {"Continuous Controller #91 to reverbEffectsSend (Positive Unipolar Linear, Amount = 200 permille, No secondary "
+     "controller)",
+     Def(16, 91, 1, 0, 0, 0, 200)},
+    {"Continuous Controller #93 to chorusEffectsSend (Positive Unipolar Linear, Amount = 200 permille, No secondary "
+     "controller)",
+     Def(15, 93, 1, 0, 0, 0, 200)},
+    {"Pitch Wheel to Pitch (Positive Bipolar Linear, Amount = 12700 Cents, Secondary controller = Pitch Wheel "
+     "Sensitivity, Positive Unipolar Linear)",
+     Def(52, 14, 0, 0, 0, 1, 12700, 16, 0, 0, 0, 0)},
+};
+
+bool IsDefaultModulator(const TModRec& r) {
+  for (const auto& d : kDefaultModulators) {
+    TModRec a = d.Rec;
+    a.Amount = r.Amount;
+    if (a == r) return true;
+  }
+  return false;
+}
+
+double ModCurveValue(int type, int direction, int polarity, double x) {
+  const double k = 2.5;
+  const bool neg = direction != 0;
+  if (polarity == 0) {
+    switch (type) {
+      case 1: return neg ? std::sinh(k * (1 - x)) / std::sinh(k) : std::sinh(k * x) / std::sinh(k);
+      case 2: return neg ? 1 - std::sinh(k * x) / std::sinh(k) : std::tanh(k * x) / std::tanh(k);
+      case 3: return (x < 0.5) != neg ? 0.0 : 1.0;
+      default: return neg ? 1 - x : x;
+    }
+  }
+  const double u = (neg ? -1 : 1) * (2 * x - 1);
+  switch (type) {
+    case 1: return (std::sinh(k * u) / std::sinh(k) + 1) / 2;
+    case 2: return (std::tanh(k * u) / std::tanh(k) + 1) / 2;
+    case 3: return (x < 0.5) != neg ? 0.0 : 1.0;
+    default: return neg ? 1 - x : x;
+  }
 }
 
 }  // namespace zanit

@@ -44,4 +44,19 @@ int CurveNumber(int type, int direction, int polarity);
 // source, " SEC: '<source>'".
 std::string ModListText(const TModRec& r);
 
+// The SoundFont default modulators as the default modulators dialog lists
+// them.
+struct TDefaultModulator {
+  const char* Text;
+  TModRec Rec;
+};
+extern const TDefaultModulator kDefaultModulators[11];
+// True when `r` equals a default modulator in destination and both source
+// operators (the amount is not compared).
+bool IsDefaultModulator(const TModRec& r);
+
+// The response (0..1) of curve type/direction/polarity at controller
+// position x (0..1), as the curve pictures draw it.
+double ModCurveValue(int type, int direction, int polarity, double x);
+
 }  // namespace zanit

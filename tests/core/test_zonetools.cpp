@@ -303,5 +303,56 @@ TEST_F(ZoneToolsTest, SplitEditorWrites) {
   EXPECT_NE(ID->SplitIGENs[2].Sample, left);
 }
 
+TEST_F(ZoneToolsTest, LayerModulatorsKeepOnePerDestinationAndSource) {
+  Open({{}});
+  TModRec a;
+  a.Target = gVibLfoToPitch;
+  a.Source1 = 1;
+  a.CCFlag1 = 1;
+  a.Amount = 50;
+  TModRec b = a;
+  b.Target = gPan;
+  int at = -1;
+  ASSERT_TRUE(SaveLayerModulator(PD, 1, at, a).Changed());
+  at = -1;
+  ASSERT_TRUE(SaveLayerModulator(PD, 1, at, b).Changed());
+  EXPECT_EQ(at, 1);
+  // The same destination and source again (another curve) updates the first.
+  a.FuncType1 = 2;
+  at = -1;
+  ASSERT_TRUE(SaveLayerModulator(PD, 1, at, a).Changed());
+  EXPECT_EQ(at, 0);
+  EXPECT_EQ(PD->Layers[1].numMods(), 2);
+  // Editing modulator 0 into a copy of modulator 1 is refused.
+  at = 0;
+  EXPECT_EQ(SaveLayerModulator(PD, 1, at, b).Message, "Could not save modulator");
+  EXPECT_EQ(Undos(), 3u);
+  ASSERT_TRUE(DeleteLayerModulator(PD, 1, 0).Changed());
+  EXPECT_EQ(PD->Layers[1].numMods(), 1);
+  RestoreUndoState(doc_.get());
+  EXPECT_EQ(PD->Layers[1].numMods(), 2);
+}
+
+TEST_F(ZoneToolsTest, ChangeParameterForAllInstruments) {
+  Open({{0, 60}, {61, 127}}, {Gen(48, 100)});
+  ApplySplitTexts(ID, 1, {{gInitialAttenuation, "5"}});
+  const size_t undos = Undos();
+  doc_->FChanged = false;
+  ASSERT_TRUE(ChangeParamForAllInstruments(doc_.get(), gInitialAttenuation, false, 30).Changed());
+  EXPECT_EQ(G(0, gInitialAttenuation).sAmount(), 30);
+  EXPECT_FALSE(G(1, gInitialAttenuation).Defined);
+  EXPECT_TRUE(doc_->FChanged && ID->IChanged);
+  EXPECT_EQ(Undos(), undos + 1);
+  // The default: erased everywhere, set nowhere.
+  ASSERT_TRUE(ChangeParamForAllInstruments(doc_.get(), gInitialAttenuation, false, 0).Changed());
+  EXPECT_FALSE(G(0, gInitialAttenuation).Defined);
+  EXPECT_EQ(ChangeParamForAllInstruments(doc_.get(), gInitialAttenuation, true, 0).Status,
+            TZoneEditStatus::Unchanged);
+  RestoreUndoState(doc_.get());
+  RestoreUndoState(doc_.get());
+  EXPECT_EQ(G(0, gInitialAttenuation).sAmount(), 100);
+  EXPECT_EQ(G(1, gInitialAttenuation).sAmount(), 50);
+}
+
 }  // namespace
 }  // namespace zanit

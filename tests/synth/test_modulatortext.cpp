@@ -1,6 +1,8 @@
 // The modulator editors' source and target tables, curve names and list lines.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "SynthRender.h"
 
 namespace zanit {
@@ -45,6 +47,37 @@ TEST(ModulatorText, TargetsCurvesAndLines) {
   r.Target = gInitialAttenuation;
   r.Amount = 960;
   EXPECT_EQ(ModListText(r), "'Note ON Velocity' to 'Attenuation (dB)', Amount=960 SEC: 'No control'");
+}
+
+TEST(ModulatorText, DefaultModulatorsIgnoreTheAmount) {
+  TModRec r = kDefaultModulators[0].Rec;
+  r.Amount = 0;
+  EXPECT_TRUE(IsDefaultModulator(r));
+  r.DirMod1 = 0;
+  EXPECT_FALSE(IsDefaultModulator(r));
+  EXPECT_TRUE(IsDefaultModulator(kDefaultModulators[10].Rec));
+  EXPECT_EQ(kDefaultModulators[6].Rec.Target, gPan);
+}
+
+TEST(ModulatorText, CurvesMatchTheTransferFormulas) {
+  // All 16 curves at controller values 0, 64 and 127 (x = v / 128).
+  const double s = std::sinh(2.5), t = std::tanh(2.5);
+  for (int v : {0, 64, 127}) {
+    const double x = v / 128.0;
+    const double u = 2 * x - 1;
+    const double want[4][4] = {
+        {x, 1 - x, x, 1 - x},
+        {std::sinh(2.5 * x) / s, std::sinh(2.5 * (1 - x)) / s, (std::sinh(2.5 * u) / s + 1) / 2,
+         (std::sinh(-2.5 * u) / s + 1) / 2},
+        {std::tanh(2.5 * x) / t, 1 - std::sinh(2.5 * x) / s, (std::tanh(2.5 * u) / t + 1) / 2,
+         (std::tanh(-2.5 * u) / t + 1) / 2},
+        {x < 0.5 ? 0.0 : 1.0, x < 0.5 ? 1.0 : 0.0, u < 0 ? 0.0 : 1.0, u < 0 ? 1.0 : 0.0},
+    };
+    for (int type = 0; type < 4; ++type)
+      for (int col = 0; col < 4; ++col)
+        EXPECT_NEAR(ModCurveValue(type, col & 1, col / 2, x), want[type][col], 1e-12)
+            << "type " << type << " column " << col << " v " << v;
+  }
 }
 
 }  // namespace
