@@ -26,6 +26,7 @@ TAnswer TCliUserIO::Ask(const std::string& text, unsigned buttons) {
       case TAnswer::Cancel: return (buttons & btnCancel) != 0;
       case TAnswer::YesToAll: return (buttons & btnYesToAll) != 0;
       case TAnswer::NoToAll: return (buttons & btnNoToAll) != 0;
+      case TAnswer::Ignore: return (buttons & btnIgnore) != 0;
     }
     return false;
   };

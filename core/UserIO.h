@@ -6,7 +6,7 @@
 
 namespace zanit {
 
-enum class TAnswer { Ok, Yes, No, Cancel, YesToAll, NoToAll };
+enum class TAnswer { Ok, Yes, No, Cancel, YesToAll, NoToAll, Ignore };
 
 // Which buttons a question offers (bit set).
 enum TButtons : unsigned {
@@ -16,6 +16,7 @@ enum TButtons : unsigned {
   btnCancel = 1u << 3,
   btnYesToAll = 1u << 4,
   btnNoToAll = 1u << 5,
+  btnIgnore = 1u << 6,
 };
 
 class IUserIO {

@@ -87,7 +87,8 @@ TAnswer TGuiUserIO::AskWithCheck(const std::string& text, unsigned buttons, cons
                      {btnNo, TAnswer::No, QMessageBox::No, nullptr},
                      {btnNoToAll, TAnswer::NoToAll, QMessageBox::NoToAll, "No to All"},
                      {btnOk, TAnswer::Ok, QMessageBox::Ok, nullptr},
-                     {btnCancel, TAnswer::Cancel, QMessageBox::Cancel, nullptr}};
+                     {btnCancel, TAnswer::Cancel, QMessageBox::Cancel, nullptr},
+                     {btnIgnore, TAnswer::Ignore, QMessageBox::Ignore, nullptr}};
     for (auto& b : all)
       if (buttons & b.bit) {
         QPushButton* pb = box.addButton(b.std);

@@ -22,7 +22,9 @@
 #include <optional>
 
 #include "DocText.h"
+#include "DefModulatorsForm.h"
 #include "EnvelopeShape.h"
+#include "ModulatorPanel.h"
 #include "GenText.h"
 #include "ModulatorText.h"
 #include "Sf2Generators.h"
@@ -147,6 +149,37 @@ void TGenStepper::Step(int dir) {
   SetAmount(StepGenAmount(gen_, amount_, dir, fineSmall_));
   emit stepped();
 }
+
+// The modulators of the split the editor shows.
+class TSplitModList : public IModulatorList {
+ public:
+  explicit TSplitModList(TIgenEditForm* form) : form_(form) {}
+  bool Valid() const override { return Zone() != nullptr; }
+  int Count() const override { return Zone() ? Zone()->numMods() : 0; }
+  void Get(int index, TModRec& r) const override {
+    if (Zone()) GetSplitModRec(*Zone(), r, index);
+  }
+  int Find(const TModRec& r) const override {
+    TModRec probe = r;
+    return Zone() ? GetSplitModRec(*Zone(), probe, -1) : -1;
+  }
+  TZoneEditResult Save(int& index, const TModRec& r) override {
+    return SaveSplitModulator(form_->Instrument(), form_->splitnr(), index, r);
+  }
+  TZoneEditResult Delete(int index) override {
+    return DeleteSplitModulator(form_->Instrument(), form_->splitnr(), index);
+  }
+
+ private:
+  const RInstGenList* Zone() const {
+    RInstData* ID = form_->Instrument();
+    const int s = form_->splitnr();
+    return ID && s >= 0 && s < ID->numSplits() ? &ID->SplitIGENs[static_cast<size_t>(s)] : nullptr;
+  }
+  TIgenEditForm* form_;
+};
+
+TIgenEditForm::~TIgenEditForm() = default;
 
 TIgenEditForm::TIgenEditForm(QWidget* parent) : QWidget(parent) {
   setObjectName("TIgenEditForm");
@@ -497,93 +530,19 @@ QWidget* TIgenEditForm::BuildWavePage() {
 }
 
 QWidget* TIgenEditForm::BuildModulatorPage() {
-  auto* page = new QWidget(this);
-  auto* g = new QGridLayout(page);
-  cbModulators = new QListWidget(page);
-  cbModulators->setObjectName("cbModulators");
-  cbModContoller1 = new QComboBox(page);
-  cbModContoller2 = new QComboBox(page);
-  for (const auto& it : ModSourceItems()) {
-    cbModContoller1->addItem(QString::fromStdString(it.Text));
-    cbModContoller2->addItem(QString::fromStdString(it.Text));
-  }
-  cbGenerator = new QComboBox(page);
-  for (const auto& t : ModTargetItems()) cbGenerator->addItem(QString::fromStdString(t.Text), t.Gen);
-  seModAmount = new QSpinBox(page);
-  seModAmount->setRange(-12000, 12000);
-  btnCurve1 = new QPushButton(page);
-  btnCurve2 = new QPushButton(page);
-  for (auto* b : {btnCurve1, btnCurve2}) b->setToolTip("CLick to choose curve type");
-  btnAdd = new QPushButton("Add", page);
-  btnAdd->setToolTip("Add a new modulator");
-  btnUpdate = new QPushButton("Update", page);
-  btnUpdate->setToolTip("Update modulator with changes");
-  btnDelete = new QPushButton("Delete", page);
-  btnDelete->setToolTip("Delete modulator");
-  btnDefaultMods = new QPushButton("Show default modulators", page);
-  stModStatus = new QLabel(page);
-  stModStatus->setObjectName("stModStatus");
-  stNonRealTime = new QLabel("NOTE: NON-REAL-TIME targets may not be supported  by your  synth", page);
-  stNonRealTime->setEnabled(false);
-  g->addWidget(cbModulators, 0, 0, 1, 4);
-  g->addWidget(new QLabel("Source", page), 1, 0);
-  g->addWidget(cbModContoller1, 1, 1);
-  g->addWidget(btnCurve1, 1, 2);
-  g->addWidget(new QLabel("Amount source", page), 2, 0);
-  g->addWidget(cbModContoller2, 2, 1);
-  g->addWidget(btnCurve2, 2, 2);
-  g->addWidget(new QLabel("Target", page), 3, 0);
-  g->addWidget(cbGenerator, 3, 1);
-  g->addWidget(new QLabel("Amount", page), 4, 0);
-  g->addWidget(seModAmount, 4, 1);
-  g->addWidget(stNonRealTime, 5, 0, 1, 3);
-  g->addWidget(stModStatus, 6, 0, 1, 2);
-  auto* buttons = new QHBoxLayout;
-  for (auto* b : {btnAdd, btnUpdate, btnDelete, btnDefaultMods}) buttons->addWidget(b);
-  g->addLayout(buttons, 7, 0, 1, 4);
-
-  connect(cbModulators, &QListWidget::currentRowChanged, this, [this](int row) {
-    if (updating_ || row < 0) return;
-    ModIx = row;
-    ShowModulator();
+  modList_ = std::make_unique<TSplitModList>(this);
+  Modulators = new TModulatorPanel(false, this);
+  Modulators->SetList(modList_.get());
+  connect(Modulators, &TModulatorPanel::changed, this, [this] {
+    UpdatePars();
+    emit documentChanged();
   });
-  connect(cbGenerator, &QComboBox::currentIndexChanged, this, [this](int i) {
-    if (updating_) return;
-    if (cbGenerator->itemData(i).toInt() == 60) {
-      cbGenerator->setCurrentIndex(i + 1);
-      return;
-    }
-    stNonRealTime->setEnabled(IsNonRealTimeTarget(cbGenerator->itemData(i).toInt()));
-    modChanged_ = true;
-    ReadModControls();
-    RefreshModStatus();
+  connect(Modulators, &TModulatorPanel::defaultModulatorsRequested, this, [this] {
+    if (!Split()) return;
+    TfDefModulators dlg(Modulators, this);
+    dlg.exec();
   });
-  for (auto* box : {cbModContoller1, cbModContoller2})
-    connect(box, &QComboBox::currentIndexChanged, this, [this, box](int i) {
-      if (updating_) return;
-      if (i >= 0 && ModSourceItems()[static_cast<size_t>(i)].Separator) {
-        box->setCurrentIndex(i + 1);
-        return;
-      }
-      btnUpdate->setEnabled(true);
-      modChanged_ = true;
-      ReadModControls();
-      RefreshModStatus();
-    });
-  connect(seModAmount, &QSpinBox::valueChanged, this, [this] {
-    if (updating_) return;
-    btnUpdate->setEnabled(true);
-    modChanged_ = true;
-    ReadModControls();
-    RefreshModStatus();
-  });
-  connect(btnCurve1, &QPushButton::clicked, this, [this] { ChooseCurve(true); });
-  connect(btnCurve2, &QPushButton::clicked, this, [this] { ChooseCurve(false); });
-  connect(btnAdd, &QPushButton::clicked, this, [this] { SaveModulator(true); });
-  connect(btnUpdate, &QPushButton::clicked, this, [this] { SaveModulator(false); });
-  connect(btnDelete, &QPushButton::clicked, this, [this] { DeleteModulator(); });
-  connect(btnDefaultMods, &QPushButton::clicked, this, [this] { emit defaultModulatorsRequested(); });
-  return page;
+  return Modulators;
 }
 
 QWidget* TIgenEditForm::BuildCustomPage() {
@@ -632,7 +591,7 @@ void TIgenEditForm::SetInstrument(RInstData* ID) {
   if (ID == inst_) return;
   inst_ = ID;
   splitnr_ = ID ? std::min(std::max(splitnr_, 0), ID->numSplits() - 1) : -1;
-  ModIx = -1;
+  Modulators->ModIx = -1;
   UpdatePars();
 }
 
@@ -647,11 +606,9 @@ const RInstGenList* TIgenEditForm::Split() const {
 }
 
 void TIgenEditForm::UpdateParameters(int split) {
-  if (modChanged_ && pages_->currentIndex() == 3 && Split() && ModIx >= 0 && ModIx < Split()->numMods() &&
-      UserIO().Ask("Save changes to current modulator?", btnYes | btnNo | btnCancel) == TAnswer::Yes)
-    SaveModulator(false);
-  modChanged_ = false;
-  if (split != splitnr_) ModIx = -1;
+  if (pages_->currentIndex() == 3) Modulators->AskToSavePending();
+  Modulators->ModHasChanged = false;
+  if (split != splitnr_) Modulators->ModIx = -1;
   splitnr_ = split;
   UpdatePars();
 }
@@ -771,7 +728,7 @@ void TIgenEditForm::UpdatePars() {
   }
   ShowKeyNames();
   ShowLoopCaption();
-  FillModulators();
+  Modulators->Fill();
   preview_->update();
   updating_ = false;
 }
@@ -910,153 +867,6 @@ void TIgenEditForm::SampleChosen(RSampleData* sample) {
   const RInstGenList* S = Split();
   if (!S || splitnr_ < 1 || !sample || sample == S->Sample) return;
   Report(ReassignSplitSample(inst_, splitnr_, sample));
-}
-
-// --- modulators ---
-
-void TIgenEditForm::FillModulators() {
-  const bool was = updating_;
-  updating_ = true;
-  cbModulators->clear();
-  btnAdd->setEnabled(false);
-  const RInstGenList* S = Split();
-  if (!S || S->numMods() == 0) {
-    ModIx = -1;
-    ModRec = {};
-    btnUpdate->setEnabled(false);
-    btnDelete->setEnabled(false);
-    seModAmount->setValue(0);
-    cbModContoller1->setCurrentIndex(0);
-    cbModContoller2->setCurrentIndex(0);
-    cbGenerator->setCurrentIndex(0);
-    SetFunctionNames();
-    stModStatus->setText("List is empty");
-    updating_ = was;
-    return;
-  }
-  if (ModIx < 0 || ModIx >= S->numMods()) ModIx = 0;
-  for (int i = 0; i < S->numMods(); ++i) {
-    TModRec r;
-    GetSplitModRec(*S, r, i);
-    cbModulators->addItem(QString::fromStdString(ModListText(r)));
-  }
-  cbModulators->setCurrentRow(ModIx);
-  updating_ = was;
-  ShowModulator();
-}
-
-void TIgenEditForm::ShowModulator() {
-  const RInstGenList* S = Split();
-  const bool was = updating_;
-  updating_ = true;
-  if (!S || ModIx < 0 || ModIx >= S->numMods()) {
-    cbGenerator->setCurrentIndex(-1);
-    seModAmount->setValue(0);
-    btnUpdate->setEnabled(false);
-    btnCurve1->setText("NONE");
-    btnCurve2->setText("NONE");
-    updating_ = was;
-    return;
-  }
-  ModRec = {};
-  GetSplitModRec(*S, ModRec, ModIx);
-  const auto targets = ModTargetItems();
-  cbGenerator->setCurrentIndex(TargetItemOf(targets, ModRec.Target));
-  cbModContoller1->setCurrentIndex(GetController(ModRec.Source1, ModRec.CCFlag1));
-  if (ModRec.FuncType1 > 3) ModRec.FuncType1 = 0;
-  seModAmount->setValue(ModRec.Amount);
-  cbModContoller2->setCurrentIndex(GetController(ModRec.Source2, ModRec.CCFlag2));
-  updating_ = was;
-  btnUpdate->setEnabled(false);
-  btnDelete->setEnabled(true);
-  modChanged_ = false;
-  SetFunctionNames();
-  RefreshModStatus();
-}
-
-void TIgenEditForm::ReadModControls() {
-  if (cbGenerator->currentIndex() < 0) return;
-  ModRec.Amount = static_cast<int16_t>(seModAmount->value());
-  ModRec.Target = static_cast<uint16_t>(cbGenerator->currentData().toInt());
-  int s, cc;
-  GetSource(cbModContoller1->currentIndex(), s, cc);
-  ModRec.Source1 = static_cast<uint16_t>(s);
-  ModRec.CCFlag1 = static_cast<uint8_t>(cc);
-  GetSource(cbModContoller2->currentIndex(), s, cc);
-  ModRec.Source2 = static_cast<uint16_t>(s);
-  ModRec.CCFlag2 = static_cast<uint8_t>(cc);
-}
-
-void TIgenEditForm::RefreshModStatus() {
-  const RInstGenList* S = Split();
-  if (!S) {
-    ModIx = -1;
-    return;
-  }
-  TModRec probe = ModRec;
-  const int found = GetSplitModRec(*S, probe, -1);
-  if (found >= 0) ModIx = found;
-  stModStatus->setText(found >= 0 ? "Exists. " : "Not in list.");
-  btnUpdate->setEnabled(ModIx >= 0 && found >= 0);
-  btnAdd->setEnabled(found < 0 && ModRec.Target != 59 && cbGenerator->currentIndex() > 0);
-  btnDelete->setEnabled(found >= 0);
-}
-
-void TIgenEditForm::SetFunctionNames() {
-  auto set = [](QPushButton* b, int type, int dir, int pol) {
-    b->setText(QString::fromStdString(GetFuncName(type, dir, pol)));
-  };
-  set(btnCurve1, ModRec.FuncType1, ModRec.DirMod1, ModRec.Polar1);
-  set(btnCurve2, ModRec.FuncType2, ModRec.DirMod2, ModRec.Polar2);
-}
-
-void TIgenEditForm::ChooseCurve(bool primary) {
-  QMenu menu(this);
-  for (int c = 0; c < 16; ++c) {
-    const int type = c / 4, pol = (c / 2) & 1, dir = c & 1;
-    QAction* a = menu.addAction(QString::fromStdString(GetFuncName(type, dir, pol)));
-    a->setData(c);
-  }
-  QPushButton* b = primary ? btnCurve1 : btnCurve2;
-  QAction* chosen = menu.exec(b->mapToGlobal(QPoint(0, b->height())));
-  if (chosen) {
-    const int c = chosen->data().toInt();
-    uint8_t& type = primary ? ModRec.FuncType1 : ModRec.FuncType2;
-    uint8_t& dir = primary ? ModRec.DirMod1 : ModRec.DirMod2;
-    uint8_t& pol = primary ? ModRec.Polar1 : ModRec.Polar2;
-    if (type != c / 4 || dir != (c & 1) || pol != ((c / 2) & 1)) {
-      type = static_cast<uint8_t>(c / 4);
-      dir = static_cast<uint8_t>(c & 1);
-      pol = static_cast<uint8_t>((c / 2) & 1);
-      SetFunctionNames();
-      modChanged_ = true;
-      btnUpdate->setEnabled(ModIx >= 0);
-    }
-  }
-  RefreshModStatus();
-}
-
-void TIgenEditForm::SaveModulator(bool add) {
-  if (!inst_ || splitnr_ < 0 || cbGenerator->currentIndex() <= 0) return;
-  ReadModControls();
-  int index = add ? -1 : ModIx;
-  const TZoneEditResult r = SaveSplitModulator(inst_, splitnr_, index, ModRec);
-  if (r.Status == TZoneEditStatus::BadTarget) {
-    UserIO().Error("Could not save modulator");
-    return;
-  }
-  if (r.Changed() || r.Status == TZoneEditStatus::Unchanged) {
-    ModIx = index;
-    modChanged_ = false;
-  }
-  Report(r);
-}
-
-void TIgenEditForm::DeleteModulator() {
-  if (!inst_ || splitnr_ < 0 || ModIx < 0) return;
-  const int at = ModIx;
-  if (ModIx > 0) --ModIx;
-  Report(DeleteSplitModulator(inst_, splitnr_, at));
 }
 
 }  // namespace zanit

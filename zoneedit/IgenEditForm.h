@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <array>
 #include <map>
+#include <memory>
 
 #include "Sf2Model.h"
 
@@ -27,6 +28,8 @@ namespace zanit {
 
 struct TZoneEditResult;
 class TEnvelopePreview;
+class TModulatorPanel;
+class TSplitModList;
 
 // An arrow-only control with a sunken text beside it: the amount of one
 // generator, stepped by the editors' step rule. The text is blank while the
@@ -58,6 +61,7 @@ class TIgenEditForm : public QWidget {
 
  public:
   explicit TIgenEditForm(QWidget* parent = nullptr);
+  ~TIgenEditForm() override;
 
   // The instrument whose splits are edited (null: none).
   void SetInstrument(RInstData* ID);
@@ -88,15 +92,9 @@ class TIgenEditForm : public QWidget {
   QLabel *stRootKey, *stSampleName, *stLinkName;
   QCheckBox *cbLoop, *cbContinue, *cbPlayToEnd, *cbShowWave;
   QPushButton *btnApplyWave, *btnApplyAll, *btnReassign, *btnReassignLink, *btnRemoveLoopStart, *btnRemoveLoopEnd;
-  QListWidget* cbModulators;
-  QComboBox *cbModContoller1, *cbModContoller2, *cbGenerator;
-  QSpinBox* seModAmount;
-  QPushButton *btnCurve1, *btnCurve2, *btnAdd, *btnUpdate, *btnDelete, *btnDefaultMods;
-  QLabel *stModStatus, *stNonRealTime;
+  TModulatorPanel* Modulators;
   QPushButton* btnApplyDls;
   QScrollBar* scbSplit;
-  int ModIx = -1;
-  TModRec ModRec;
 
  signals:
   void documentChanged();
@@ -108,7 +106,6 @@ class TIgenEditForm : public QWidget {
   // "Reassign": the host lets the user choose a sample of the document.
   void chooseSampleRequested(zanit::RSampleData* current);
   void changeLinkRequested(zanit::RSampleData* sample);
-  void defaultModulatorsRequested();
 
  public slots:
   // The host's answer to chooseSampleRequested.
@@ -134,21 +131,13 @@ class TIgenEditForm : public QWidget {
   void RemoveFilter(int gen);
   void ApplyWave(bool toAll);
   void ShowLoopCaption();
-  void FillModulators();
-  void ShowModulator();
-  void ReadModControls();
-  void RefreshModStatus();
-  void SaveModulator(bool add);
-  void DeleteModulator();
-  void ChooseCurve(bool primary);
-  void SetFunctionNames();
   void EnvelopeChanged();
 
   RInstData* inst_ = nullptr;
   int splitnr_ = -1;
   bool updating_ = false;
   bool middleCIsC3_ = true;
-  bool modChanged_ = false;
+  std::unique_ptr<TSplitModList> modList_;
   QTabWidget* pages_;
   TEnvelopePreview* preview_;
   QWidget* wavePage_;

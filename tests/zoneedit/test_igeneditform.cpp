@@ -17,6 +17,7 @@
 
 #include "EnvelopeShape.h"
 #include "IgenEditForm.h"
+#include "ModulatorPanel.h"
 #include "PeerAudio.h"
 #include "ScriptedUserIO.h"
 #include "Sf2File_IO_2.h"
@@ -170,30 +171,31 @@ TEST_F(SplitEditorTest, ApplyToAllAndModulatorsAreEachOneUndoState) {
   EXPECT_EQ(Undos(), 1u);
   EXPECT_EQ(form.splitnr(), 3);  // the editor then shows the last split
 
-  // Mod wheel to vibrato depth.
+  // Breath controller to vibrato depth.
   form.UpdateParameters(1);
   form.Pages()->setCurrentIndex(3);
-  EXPECT_EQ(form.stModStatus->text(), "List is empty");
-  form.cbGenerator->setCurrentIndex(form.cbGenerator->findText(GenTable[gVibLfoToPitch].Label));
-  form.cbModContoller1->setCurrentIndex(GetController(1, 1));
-  form.seModAmount->setValue(50);
-  EXPECT_EQ(form.stModStatus->text(), "Not in list.");
-  ASSERT_TRUE(form.btnAdd->isEnabled());
-  form.btnAdd->click();
+  TModulatorPanel* m = form.Modulators;
+  EXPECT_EQ(m->stModStatus->text(), "List is empty");
+  m->cbGenerator->setCurrentIndex(m->cbGenerator->findText(GenTable[gVibLfoToPitch].Label));
+  m->cbModContoller1->setCurrentIndex(GetController(2, 1));
+  m->seModAmount->setValue(50);
+  EXPECT_EQ(m->stModStatus->text(), "Not in list.");
+  ASSERT_TRUE(m->btnAdd->isEnabled());
+  m->btnAdd->click();
   ASSERT_EQ(ID->SplitIGENs[1].numMods(), 1);
-  EXPECT_EQ(form.cbModulators->count(), 1);
-  EXPECT_EQ(form.cbModulators->item(0)->text().toStdString(),
-            "'" + MidiControllerCaption(1) + "' to 'Vib LFO->Pitch (c)', Amount=50 SEC: 'No control'");
+  EXPECT_EQ(m->cbModulators->count(), 1);
+  EXPECT_EQ(m->cbModulators->item(0)->text().toStdString(),
+            "'" + MidiControllerCaption(2) + "' to 'Vib LFO->Pitch (c)', Amount=50 SEC: 'No control'");
   EXPECT_EQ(Undos(), 2u);
   // The same modulator with another amount exists: Update changes it.
-  form.seModAmount->setValue(80);
-  EXPECT_EQ(form.stModStatus->text(), "Exists. ");
-  EXPECT_FALSE(form.btnAdd->isEnabled());
-  form.btnUpdate->click();
+  m->seModAmount->setValue(80);
+  EXPECT_EQ(m->stModStatus->text(), "Exists. ");
+  EXPECT_FALSE(m->btnAdd->isEnabled());
+  m->btnUpdate->click();
   EXPECT_EQ(ID->SplitIGENs[1].Mods[0].modAmount, 80);
-  form.btnDelete->click();
+  m->btnDelete->click();
   EXPECT_EQ(ID->SplitIGENs[1].numMods(), 0);
-  EXPECT_EQ(form.stModStatus->text(), "List is empty");
+  EXPECT_EQ(m->stModStatus->text(), "List is empty");
   EXPECT_EQ(Undos(), 4u);
   RestoreUndoState(ID->Sf2);
   EXPECT_EQ(ID->SplitIGENs[1].numMods(), 1);

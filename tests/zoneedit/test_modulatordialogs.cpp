@@ -1,0 +1,261 @@
+// The layer editor, the curve chooser, the default modulators dialog,
+// change-for-all and the preset volume panel; and a layer modulator heard.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTimer>
+
+#include "ChangeParamAllForm.h"
+#include "DefModulatorsForm.h"
+#include "EditLayerForm.h"
+#include "IgenEditForm.h"
+#include "ModulCurvesForm.h"
+#include "ModulatorPanel.h"
+#include "PeerAudio.h"
+#include "PresetVolumeForm.h"
+#include "ScriptedUserIO.h"
+#include "Sf2File_IO_2.h"
+#include "SynthRender.h"
+#include "ViewsFixture.h"
+
+namespace zanit {
+namespace {
+
+using namespace zanit::test;
+
+class ModulatorDialogsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    before_ = SetUserIO(&ui);
+    TfDefModulators::ResetWarning();
+  }
+  void TearDown() override { SetUserIO(before_); }
+  // A preset playing the bank's instrument.
+  RPresetData* Preset(TLiveBank& bank) {
+    RPresetData* PD = CreateNewPreset(bank.Doc.get(), "P", 0, 0);
+    AddLayer(PD, bank.Inst);
+    return PD;
+  }
+  void Choose(TModulatorPanel* m, int target, int source, int cc, int amount) {
+    m->cbGenerator->setCurrentIndex(m->cbGenerator->findData(target));
+    m->cbModContoller1->setCurrentIndex(GetController(source, cc));
+    m->seModAmount->setValue(amount);
+  }
+  TTempSettings settings_;
+  TScriptedUserIO ui;
+  IUserIO* before_ = nullptr;
+};
+
+TEST_F(ModulatorDialogsTest, LayerEditorKeepsOneModulatorPerDestinationAndSource) {
+  TLiveBank bank;
+  RPresetData* PD = Preset(bank);
+  TEditLayerForm dlg;
+  QSignalSpy changed(&dlg, &TEditLayerForm::documentChanged);
+  dlg.ShowData(PD, 1);
+  TModulatorPanel* m = dlg.Modulators();
+  // Real-time targets only.
+  EXPECT_EQ(m->cbGenerator->findData(0), -1);
+  EXPECT_EQ(m->cbGenerator->findData(60), -1);
+  Choose(m, gVibLfoToPitch, 2, 1, 100);
+  m->btnAdd->click();
+  Choose(m, gPan, 2, 1, 300);
+  m->cbModContoller2->setCurrentIndex(GetController(2, 0));
+  m->btnAdd->click();
+  ASSERT_EQ(PD->Layers[1].numMods(), 2);
+  EXPECT_EQ(changed.count(), 2);
+  // The same destination and primary source with another curve updates it.
+  Choose(m, gPan, 2, 1, 200);
+  m->cbModContoller2->setCurrentIndex(GetController(2, 0));
+  m->btnUpdate->click();
+  EXPECT_EQ(PD->Layers[1].numMods(), 2);
+  EXPECT_EQ(PD->Layers[1].Mods[1].modAmount, 200);
+  // Modulator 0 edited into a copy of modulator 1's destination and primary
+  // source (without its amount source) would duplicate it: refused.
+  m->cbModulators->setCurrentRow(0);
+  m->cbGenerator->setCurrentIndex(m->cbGenerator->findData(gPan));
+  m->btnUpdate->click();
+  EXPECT_TRUE(ui.Saw("error", "Could not save modulator"));
+  EXPECT_EQ(PD->Layers[1].Mods[0].sfModDestOper, gVibLfoToPitch);
+  // Delete is undoable; the shown index is kept between showings.
+  m->cbModulators->setCurrentRow(1);
+  m->btnDelete->click();
+  EXPECT_EQ(PD->Layers[1].numMods(), 1);
+  const size_t undos = bank.Doc->UndoStates.size();
+  EXPECT_EQ(undos, 4u);
+  RestoreUndoState(bank.Doc.get());
+  EXPECT_EQ(PD->Layers[1].numMods(), 2);
+  dlg.ShowData(PD, 1);
+  EXPECT_EQ(m->ModIx, 0);
+  EXPECT_TRUE(PD->PChanged && bank.Doc->FChanged);
+}
+
+TEST_F(ModulatorDialogsTest, CurveChooserChecksTheCurrentChoice) {
+  TfrmModulCurves dlg;
+  dlg.T = 2;
+  dlg.D = 1;
+  dlg.P = 0;
+  QTimer::singleShot(0, &dlg, [&] {
+    EXPECT_TRUE(dlg.Radio(2, 1)->isChecked());  // "Negative Unipolar" in the convex row
+    dlg.accept();
+  });
+  dlg.exec();
+  EXPECT_EQ(dlg.T, 2);
+  EXPECT_EQ(dlg.D, 1);
+  EXPECT_EQ(dlg.P, 0);
+  QTimer::singleShot(0, &dlg, [&] {
+    dlg.Radio(3, 2)->click();  // switch, positive bipolar
+    dlg.reject();
+  });
+  dlg.exec();
+  EXPECT_EQ(dlg.T, 3);
+  EXPECT_EQ(dlg.D, 0);
+  EXPECT_EQ(dlg.P, 1);
+}
+
+TEST_F(ModulatorDialogsTest, DefaultModulatorCopies) {
+  TLiveBank bank({{0, 127}});
+  RInstData* ID = bank.Inst;
+  TIgenEditForm form;
+  form.SetInstrument(ID);
+  form.UpdateParameters(1);
+  TModulatorPanel* m = form.Modulators;
+  // The split holds CC 10 to pan (another amount): row 6 cannot be copied.
+  TModRec pan = kDefaultModulators[6].Rec;
+  pan.Amount = 250;
+  int at = -1;
+  SaveSplitModulator(ID, 1, at, pan);
+  form.UpdatePars();
+  TfDefModulators dlg(m);
+  dlg.List()->setCurrentRow(6);
+  EXPECT_FALSE(dlg.AddCopyButton()->isEnabled());
+  EXPECT_FALSE(dlg.AddNullCopyButton()->isEnabled());
+  // A nullifying copy of row 3 becomes the split's last modulator.
+  dlg.List()->setCurrentRow(3);
+  ASSERT_TRUE(dlg.AddNullCopyButton()->isEnabled());
+  dlg.AddNullCopyButton()->click();
+  ASSERT_EQ(ID->SplitIGENs[1].numMods(), 2);
+  EXPECT_EQ(ID->SplitIGENs[1].Mods[1].sfModDestOper, gVibLfoToPitch);
+  EXPECT_EQ(ID->SplitIGENs[1].Mods[1].modAmount, 0);
+  EXPECT_EQ(m->stModStatus->text(), "Exists. Default modulator.");
+  EXPECT_FALSE(dlg.AddCopyButton()->isEnabled());
+  // Row 1 warns once; Ignore keeps it quiet for the rest of the run.
+  ui.Answers = {TAnswer::Ignore};
+  dlg.List()->setCurrentRow(1);
+  dlg.AddCopyButton()->click();
+  dlg.List()->setCurrentRow(2);
+  dlg.List()->setCurrentRow(1);
+  EXPECT_EQ(ui.Of("ask").size(), 1u);
+  EXPECT_EQ(ID->SplitIGENs[1].numMods(), 3);
+}
+
+TEST_F(ModulatorDialogsTest, ChangeParameterForAllInstruments) {
+  TLiveBank bank({{0, 60}, {61, 127}});
+  RInstData* ID = bank.Inst;
+  SetIGENValue(ID, 1, gInitialAttenuation, 50);
+  bank.Doc->FChanged = false;
+  TChangeParamAllForm dlg;
+  dlg.SetDocument(bank.Doc.get());
+  QSignalSpy changed(&dlg, &TChangeParamAllForm::instrumentsChanged);
+  EXPECT_EQ(dlg.Parameter()->count(), 39);
+  EXPECT_EQ(dlg.Parameter()->currentText(), "Attenuation (dB)");
+  dlg.Value()->setValue(30);
+  dlg.Apply();
+  EXPECT_EQ(ID->SplitIGENs[0].Gens[gInitialAttenuation].sAmount(), 30);
+  EXPECT_FALSE(ID->SplitIGENs[1].Gens[gInitialAttenuation].Defined);
+  EXPECT_TRUE(bank.Doc->FChanged);  // closing now asks to save
+  EXPECT_EQ(bank.Doc->UndoStates.size(), 1u);
+  EXPECT_EQ(changed.count(), 1);
+  dlg.Erase()->setChecked(true);
+  EXPECT_FALSE(dlg.Value()->isEnabled());
+  dlg.Apply();
+  EXPECT_FALSE(ID->SplitIGENs[0].Gens[gInitialAttenuation].Defined);
+  RestoreUndoState(bank.Doc.get());
+  RestoreUndoState(bank.Doc.get());
+  EXPECT_EQ(ID->SplitIGENs[1].Gens[gInitialAttenuation].sAmount(), 50);
+}
+
+TEST_F(ModulatorDialogsTest, PresetVolumePanel) {
+  TLiveBank bank;
+  RPresetData* PD = Preset(bank);
+  SetPGENValue(PD, 1, gInitialAttenuation, 100);
+  RPresetData* other = CreateNewPreset(bank.Doc.get(), "Q", 0, 1);
+  AddLayer(other, bank.Inst);
+  TfPresetVolume panel;
+  QSignalSpy status(&panel, &TfPresetVolume::statusText);
+  panel.SetPreset(PD);
+  panel.Bar()->setValue(-12);
+  EXPECT_EQ(panel.ValueLabel()->text(), "-12dB");
+  ASSERT_FALSE(status.isEmpty());
+  EXPECT_EQ(status.last().at(0).toString(), "Preset volume increase = -12 dB (quieter)");
+  EXPECT_EQ(TfPresetVolume::StatusText(0), "Preset volume increase = 0 dB (no change)");
+  EXPECT_EQ(TfPresetVolume::StatusText(3), "Preset volume increase = 3 dB (louder)");
+  EXPECT_EQ(PD->PresetVolume, -12);
+  // Another preset shows its own offset, not the last one's.
+  panel.SetPreset(other);
+  EXPECT_EQ(panel.Bar()->value(), 0);
+  panel.Apply();
+  EXPECT_TRUE(ui.Saw("information", "Value is equal to 0 = no change"));
+  panel.SetPreset(PD);
+  EXPECT_EQ(panel.Bar()->value(), -12);
+  panel.Apply();
+  EXPECT_EQ(PD->Layers[1].Gens[gInitialAttenuation].sAmount(), 220);
+  EXPECT_EQ(PD->PresetVolume, 0);
+  EXPECT_EQ(panel.ValueLabel()->text(), "0dB");
+  EXPECT_EQ(bank.Doc->UndoStates.size(), 1u);
+  RestoreUndoState(bank.Doc.get());
+  EXPECT_EQ(PD->Layers[1].Gens[gInitialAttenuation].sAmount(), 100);
+}
+
+// Pitch swing (max - min, in cents) of a clean tone after its first 0.1 s,
+// from the length of each period between rising zero crossings.
+double PitchSwing(const std::vector<double>& x, double hz) {
+  double lo = 1e9, hi = -1e9, last = -1;
+  for (size_t i = 4410; i + 1 < x.size(); ++i) {
+    if (!(x[i] < 0 && x[i + 1] >= 0)) continue;
+    const double t = i + x[i] / (x[i] - x[i + 1]);
+    if (last >= 0) {
+      const double c = Cents(44100 / (t - last), hz);
+      lo = std::min(lo, c);
+      hi = std::max(hi, c);
+    }
+    last = t;
+  }
+  return hi - lo;
+}
+
+TEST_F(ModulatorDialogsTest, ALayerModulatorIsHeard) {
+  TLiveBank bank;
+  RPresetData* PD = Preset(bank);
+  TEditLayerForm dlg;
+  dlg.ShowData(PD, 1);
+  Choose(dlg.Modulators(), gVibLfoToPitch, 2, 1, 100);  // breath controller to vibrato, 100 cents
+  dlg.Modulators()->btnAdd->click();
+  ASSERT_EQ(PD->Layers[1].numMods(), 1);
+  auto render = [&](int cc) {
+    TSynth synth{TSynthConfig{44100, 64, 64, 64}};
+    synth.ApplyController(0, 2, cc);
+    TPlaySource src;
+    src.Preset = PD;
+    synth.NoteOn(0, 60, 127, src);
+    synth.ApplyController(0, 2, cc);
+    std::vector<TShortStereoSample> out(44100);
+    synth.Render(out.data(), static_cast<uint32_t>(out.size()));
+    std::vector<double> mono;
+    for (const auto& s : out) mono.push_back(double(s.Le) + s.Ri);
+    return mono;
+  };
+  const double hz = 44100.0 / 100;  // the fixture's sine: 100 points a period at its root
+  EXPECT_LT(PitchSwing(render(0), hz), 10);
+  EXPECT_NEAR(PitchSwing(render(127), hz), 2 * 100 * 127 / 128.0, 30);
+}
+
+}  // namespace
+}  // namespace zanit
