@@ -291,10 +291,16 @@ TZoneEditResult SetSplitRange(RInstData* ID, int split, int gen, int lo, int hi)
 }
 
 TZoneEditResult ReassignSplitSample(RInstData* ID, int split, RSampleData* sample) {
-  if (!ID || !sample || split < 1 || split >= ID->numSplits() || ID->Sf2->IndexOfSample(sample) < 0)
-    return {TZoneEditStatus::BadTarget};
-  auto r = EditInstrument<TZoneEditResult>(ID, UndoEditSplit, [&](TZoneEditResult&) {
-    ID->SplitIGENs[static_cast<size_t>(split)].Sample = sample;
+  return ReplaceSplitSamples(ID, {{split, sample}});
+}
+
+TZoneEditResult ReplaceSplitSamples(RInstData* ID, const std::vector<std::pair<int, RSampleData*>>& choices) {
+  if (!ID || !ID->Sf2) return {TZoneEditStatus::BadTarget};
+  for (const auto& [split, sample] : choices)
+    if (!sample || split < 1 || split >= ID->numSplits() || ID->Sf2->IndexOfSample(sample) < 0)
+      return {TZoneEditStatus::BadTarget};
+  auto r = EditInstrument<TZoneEditResult>(ID, UndoEditInstr, [&](TZoneEditResult&) {
+    for (const auto& [split, sample] : choices) ID->SplitIGENs[static_cast<size_t>(split)].Sample = sample;
   });
   if (r.Changed()) ++ID->Sf2->Generation;
   return r;

@@ -89,6 +89,8 @@ TZoneEditResult ApplyToAllSplits(RInstData* ID, const std::vector<TGenAmount>& a
 TZoneEditResult SetSplitRange(RInstData* ID, int split, int gen, int lo, int hi);
 // Split `split` plays `sample` from now on.
 TZoneEditResult ReassignSplitSample(RInstData* ID, int split, RSampleData* sample);
+// "Replace samples": each (split, sample) pair at once, one undo state.
+TZoneEditResult ReplaceSplitSamples(RInstData* ID, const std::vector<std::pair<int, RSampleData*>>& choices);
 // Adds (index < 0) or overwrites modulator `index` of split `split`; `index`
 // becomes the modulator's position. BadTarget when the list refuses it.
 TZoneEditResult SaveSplitModulator(RInstData* ID, int split, int& index, const TModRec& rec);

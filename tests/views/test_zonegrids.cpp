@@ -4,12 +4,17 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QTreeWidget>
 #include <QSignalSpy>
 #include <QTableView>
 #include <filesystem>
 
+#include "AssignAudioForm.h"
 #include "LayersForm.h"
+#include "ReplaceSamplesForm.h"
 #include "PeerAudio.h"
 #include "ScriptedUserIO.h"
 #include "Sf2File_IO_2.h"
@@ -252,6 +257,55 @@ TEST_F(ZoneGridsTest, LayersGridShowsOffsetsAndKeepsDefaults) {
   TypeInto(form.Grid(), m->index(m->RowOfGen(gInitialFilterFc), 1), "0.5");
   EXPECT_EQ(PD->Layers[1].Gens[gInitialFilterFc].sAmount(), -1200);
   EXPECT_EQ(m->index(m->RowOfGen(gInitialFilterFc), 1).data().toString(), "0.50");
+}
+
+TEST_F(ZoneGridsTest, ReplaceSamplesAndChooseASample) {
+  TLiveBank bank({{0, 60}, {61, 127}});
+  RInstData* ID = bank.Inst;
+  TSf2Riff* doc = bank.Doc.get();
+  // Two more samples, a stereo pair; split 2 plays a sample of its own.
+  auto add = [&](const char* name) {
+    auto sd = std::make_unique<RSampleData>(*ID->SplitIGENs[1].Sample);
+    sd->SName = name;
+    doc->AllSamples.push_back(std::move(sd));
+    return doc->AllSamples.back().get();
+  };
+  RSampleData* l = add("pair L");
+  RSampleData* r = add("pair R");
+  RSampleData* own = add("other");
+  l->SampleLink = r;
+  r->SampleLink = l;
+  ID->SplitIGENs[2].Sample = own;
+  own->SampleLink = ID->SplitIGENs[1].Sample;
+  ID->SplitIGENs[1].Sample->SampleLink = own;
+
+  TFormReplaceSamples dlg;
+  dlg.Fill(ID);
+  ASSERT_EQ(dlg.Splits()->topLevelItemCount(), 2);
+  dlg.Available()->setCurrentRow(1);  // "pair L"
+  dlg.Take();
+  EXPECT_EQ(dlg.Splits()->topLevelItem(0)->text(1), "pair L");
+  // The partner row and the partner sample are selected for the next step.
+  EXPECT_EQ(dlg.Splits()->currentItem(), dlg.Splits()->topLevelItem(1));
+  EXPECT_EQ(dlg.Available()->currentItem()->text(), "pair R");
+  EXPECT_TRUE(dlg.Note()->text().startsWith("** Please also move the linked stereo pair"));
+  dlg.Take();
+  ASSERT_TRUE(dlg.Apply());
+  EXPECT_EQ(ID->SplitIGENs[1].Sample, l);
+  EXPECT_EQ(ID->SplitIGENs[2].Sample, r);
+  EXPECT_EQ(doc->UndoStates.size(), 1u);
+  RestoreUndoState(doc);
+  EXPECT_EQ(ID->SplitIGENs[2].Sample, own);
+
+  TAssignAudioForm chooser;
+  chooser.Fill(doc, own);
+  ASSERT_EQ(chooser.List()->count(), 4);
+  EXPECT_EQ(chooser.List()->item(0)->text(), "other");  // sorted by name
+  EXPECT_EQ(chooser.Chosen(), own);
+  EXPECT_FALSE(chooser.ChoseAnother());
+  chooser.List()->setCurrentRow(3);
+  EXPECT_EQ(chooser.Chosen()->SName, "sine");
+  EXPECT_TRUE(chooser.ChoseAnother());
 }
 
 TEST(ZoneGridText, HeaderBreaks) {
