@@ -25,7 +25,7 @@ TLayersForm::TLayersForm(QWidget* parent) : QWidget(parent) {
                          QAbstractItemView::EditKeyPressed);
   grid_->setMouseTracking(true);
   grid_->setContextMenuPolicy(Qt::CustomContextMenu);
-  grid_->verticalHeader()->setFixedWidth(120);
+  grid_->verticalHeader()->setFixedWidth(GridLabelWidth(grid_->fontMetrics(), *model_));
   grid_->verticalHeader()->setDefaultSectionSize(18);
   grid_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   grid_->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
@@ -71,7 +71,10 @@ TLayersForm::TLayersForm(QWidget* parent) : QWidget(parent) {
 
 void TLayersForm::ApplyColumnWidths() {
   const int cols = model_->ZoneCount() + 1;
-  int w = cols > 1 ? std::clamp((grid_->width() - 120 - cols - 3) / (cols - 1), 45, 120) : 120;
+  const int minW = GridMinColumnWidth(grid_->fontMetrics());
+  int w = cols > 1 ? std::clamp((grid_->width() - grid_->verticalHeader()->width() - cols - 3) / (cols - 1), minW,
+                                std::max(minW, 120))
+                   : 120;
   for (int c = 0; c < model_->columnCount(); ++c) grid_->setColumnWidth(c, w);
   model_->SetHeaderWidth(w - 4);
   grid_->horizontalHeader()->setFixedHeight(2 * fontMetrics().height() + 6);

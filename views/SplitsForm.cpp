@@ -58,7 +58,7 @@ TSplitsForm::TSplitsForm(QWidget* parent) : QWidget(parent) {
                          QAbstractItemView::EditKeyPressed);
   grid_->setMouseTracking(true);
   grid_->setContextMenuPolicy(Qt::CustomContextMenu);
-  grid_->verticalHeader()->setFixedWidth(120);
+  grid_->verticalHeader()->setFixedWidth(GridLabelWidth(grid_->fontMetrics(), *model_));
   grid_->verticalHeader()->setDefaultSectionSize(18);
   grid_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   grid_->horizontalHeader()->setMinimumHeight(30);
@@ -222,8 +222,10 @@ void TSplitsForm::ApplyColumnWidths() {
   const int cols = model_->ZoneCount() + 2;  // with the labels and defaults columns
   grid_->setColumnHidden(0, !cbShowDefaults_->isChecked());
   grid_->setColumnWidth(0, 50);
-  int w = cols > 1 ? (grid_->width() - 120 - cols - 25) / (cols - 1) : 120;
-  w = std::clamp(w, 45, 120);
+  const int labels = grid_->verticalHeader()->width();
+  const int minW = GridMinColumnWidth(grid_->fontMetrics());
+  int w = cols > 1 ? (grid_->width() - labels - cols - 25) / (cols - 1) : 120;
+  w = std::clamp(w, minW, std::max(minW, 120));
   for (int c = 1; c < model_->columnCount(); ++c) grid_->setColumnWidth(c, w);
   model_->SetHeaderWidth(w - 4);
   const bool twoLines = model_->ZoneCount() > 0;

@@ -65,7 +65,11 @@ void TZoneGridModel::CacheTexts() {
       text = FromDoc(SplitHeader(*inst_, zone));
     else
       text = FromDoc(LayerHeader(*preset_, zone));
-    headers_[c] = BreakHeaderText(text, [&](const QString& s) { return fm.horizontalAdvance(s) <= headerWidth_; });
+    QString h = BreakHeaderText(text, [&](const QString& s) { return fm.horizontalAdvance(s) <= headerWidth_; });
+    // Two lines at most: a second line that is still too long is cut short.
+    const int nl = static_cast<int>(h.indexOf('\n'));
+    if (nl >= 0) h = h.left(nl + 1) + fm.elidedText(h.mid(nl + 1), Qt::ElideRight, headerWidth_);
+    headers_[c] = h;
     for (int r = 0; r < rows; ++r) {
       const int gen = GenOfRow(r);
       std::string t = zone < 0                    ? DefaultCellText(gen)
@@ -213,6 +217,15 @@ bool TZoneGridModel::setData(const QModelIndex& index, const QVariant& value, in
   emit valueApplied(zone, gen, r);
   return r.Changed();
 }
+
+int GridLabelWidth(const QFontMetrics& fm, const TZoneGridModel& m) {
+  int w = 120;
+  for (int r = 0; r < m.rowCount(); ++r)
+    w = std::max(w, fm.horizontalAdvance(m.headerData(r, Qt::Vertical, Qt::DisplayRole).toString()) + 10);
+  return w;
+}
+
+int GridMinColumnWidth(const QFontMetrics& fm) { return std::max(45, fm.horizontalAdvance("(100-127)") + 8); }
 
 void TZoneGridDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
   const bool current = option.state & QStyle::State_HasFocus;

@@ -5,6 +5,7 @@
 // grids, zanit-cli edit and the tests share every rule.
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QFontMetrics>
 #include <QStyledItemDelegate>
 
 #include "ZoneTools.h"
@@ -81,6 +82,11 @@ class TZoneGridDelegate : public QStyledItemDelegate {
  protected:
   bool eventFilter(QObject* obj, QEvent* ev) override;
 };
+
+// Column sizes of a grid in the widget's font: the label column fits the
+// longest label, a zone column at least a full range "(100-127)".
+int GridLabelWidth(const QFontMetrics& fm, const TZoneGridModel& m);
+int GridMinColumnWidth(const QFontMetrics& fm);
 
 // A header text broken into two lines the grids' way: at the last blank,
 // "-" or "_" that fits when it lies beyond half the text, else after the

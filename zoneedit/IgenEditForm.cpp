@@ -96,8 +96,8 @@ class TEnvelopePreview : public QWidget {
     p.drawText(4, 14, vol ? "0 dB" : "100 %");
     p.drawText(4, h - 4, vol ? "-100 dB" : "0.10 %");
     p.drawText(w - 60, h - 4, QString::number(double(e.AxisSeconds), 'f', 2));
-    p.drawText(w / 2 - 100, 14,
-               QString("Example envelope for a note that stays in sustain for %1 sec").arg(e.Sustain, 0, 'f', 2));
+    const QString caption = QString("Example envelope for a note that stays in sustain for %1 sec").arg(e.Sustain, 0, 'f', 2);
+    p.drawText(60, 14, p.fontMetrics().elidedText(caption, Qt::ElideRight, w - 64));
   }
 
  private:
@@ -230,6 +230,8 @@ QWidget* TIgenEditForm::BuildBasicPage() {
   stKeyHi = new QLabel(keys);
   btnSuggest = new QPushButton("Suggest a key range", keys);
   btnSuggest->setToolTip("Let Zanit find a suitable range");
+  for (QSpinBox* sb : {seKeyLo, seKeyHi, seVelLo, seVelHi}) sb->setMaximumWidth(90);
+  kg->setColumnStretch(4, 1);
   kg->addWidget(new QLabel("Key range", keys), 0, 0);
   kg->addWidget(stKeyLo, 0, 1);
   kg->addWidget(seKeyLo, 1, 1);
@@ -268,6 +270,7 @@ QWidget* TIgenEditForm::BuildBasicPage() {
   stPan = new QLabel(att);
   btnCenter = new QPushButton("Center", att);
   btnApplyAttPan = new QPushButton("Apply", att);
+  edAttenuation->setMaximumWidth(90);
   ag->addWidget(new QLabel("Attenuation (dB)", att), 0, 0);
   ag->addWidget(edAttenuation, 0, 1);
   ag->addWidget(tbAttenuation, 0, 2);
@@ -305,6 +308,9 @@ QWidget* TIgenEditForm::BuildBasicPage() {
   btnApplyFilter = new QPushButton("Apply", filter);
   btnRemoveFreq = new QPushButton("Remove", filter);
   btnRemoveRes = new QPushButton("Remove", filter);
+  seFilterFreq->setMaximumWidth(110);
+  seFilterRes->setMaximumWidth(110);
+  fg->setColumnStretch(3, 1);
   fg->addWidget(new QLabel("Frequency", filter), 0, 0);
   fg->addWidget(seFilterFreq, 0, 1);
   fg->addWidget(btnRemoveFreq, 0, 2);
@@ -356,6 +362,7 @@ QWidget* TIgenEditForm::BuildEnvelopePage() {
   btnPasteVol = new QPushButton("Paste", volPage);
   vg->addWidget(btnCopyVol, 4, 1);
   vg->addWidget(btnPasteVol, 5, 1);
+  vg->setRowStretch(6, 1);
   pcEnvelopes->addTab(volPage, "Vol Envelope");
 
   auto* modPage = new QWidget(pcEnvelopes);
@@ -369,6 +376,7 @@ QWidget* TIgenEditForm::BuildEnvelopePage() {
   btnPasteMod = new QPushButton("Paste", modPage);
   mg->addWidget(btnCopyMod, 4, 1);
   mg->addWidget(btnPasteMod, 5, 1);
+  mg->setRowStretch(6, 1);
   pcEnvelopes->addTab(modPage, "Mod Envelope");
 
   auto* lfoPage = new QWidget(pcEnvelopes);
@@ -383,6 +391,7 @@ QWidget* TIgenEditForm::BuildEnvelopePage() {
   AddStepper(lfoPage, lg, 1, 1, 23, "Delay");
   AddStepper(lfoPage, lg, 2, 1, 24, "Frequency");
   AddStepper(lfoPage, lg, 3, 1, 6, "-> Pitch");
+  lg->setRowStretch(6, 1);
   pcEnvelopes->addTab(lfoPage, "LFOs");
 
   preview_ = new TEnvelopePreview(this);
@@ -630,10 +639,10 @@ void TIgenEditForm::UpdatePars() {
   seVelLo->setValue(0);
   seVelHi->setValue(127);
   edAttenuation->clear();
-  tbAttenuation->setValue(0);
   tbAttenuation->setProperty("tag", 0);
-  tbPan->setValue(0);
+  tbAttenuation->setValue(0);
   tbPan->setProperty("tag", 0);
+  tbPan->setValue(0);
   stPan->clear();
   seFilterFreq->setValue(20000);
   seFilterFreq->setProperty("tag", 13508);
@@ -684,8 +693,8 @@ void TIgenEditForm::UpdatePars() {
           seFilterRes->setProperty("tag", v);
           break;
         case gPan:
-          tbPan->setValue(v);
           tbPan->setProperty("tag", v);
+          tbPan->setValue(v);
           stPan->setText(QString::fromStdString(GenToStr(gPan, static_cast<int16_t>(v))).trimmed());
           break;
         case gPlayToEnd:
@@ -701,8 +710,8 @@ void TIgenEditForm::UpdatePars() {
           break;
         case gInitialAttenuation:
           edAttenuation->setText(QString::fromStdString(GenToStr(gInitialAttenuation, static_cast<int16_t>(v))).trimmed());
+          tbAttenuation->setProperty("tag", std::clamp<int>(gv.Amount, 0, 960));
           tbAttenuation->setValue(std::clamp<int>(gv.Amount, 0, 960));
-          tbAttenuation->setProperty("tag", tbAttenuation->value());
           break;
         case gSampleModes:
           cbLoop->setCheckState(v != 0 ? Qt::Checked : Qt::Unchecked);
