@@ -1,9 +1,11 @@
 #pragma once
 // The document core: everything the rest of the program needs from it.
 #include "DlsImport.h"
+#include "Sf2Delete.h"
 #include "Sf2Edit.h"
 #include "Sf2Generators.h"
 #include "Sf2Model.h"
+#include "Sf2Paste.h"
 #include "Sf2Records.h"
 #include "Sf2Retired.h"
 #include "Sf2Undo.h"
