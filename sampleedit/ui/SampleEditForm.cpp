@@ -1,3 +1,3 @@
-// The sample editor window starts here: it shows a sample and calls the
-// operations of zanit_sampleedit.
-#include "Sf2Model.h"
+// The sample editor window starts here: it shows a sample, calls the
+// operations of zanit_sampleedit and works through the editor host.
+#include "EditorHost.h"
