@@ -39,7 +39,7 @@ void WriteNoteMidi(const fs::path& path, int bank, int preset) {
   std::vector<uint8_t> b = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k', 0, 0, 0,
                             static_cast<uint8_t>(trk.size())};
   // clang-format on
-  b.insert(b.end(), trk.begin(), trk.end());
+  for (uint8_t v : trk) b.push_back(v);
   WriteBytes(path, b);
 }
 
@@ -98,7 +98,9 @@ TEST(PasteRealBank, PastedPresetRendersLikeTheOriginal) {
     EXPECT_EQ(r.LastPreset->numLayers(), sp->numLayers());
     // The free-slot question only when the slot was taken.
     EXPECT_EQ(ui.io.Of("ask").size(), *c.into ? 1u : 0u);
-    if (*c.into) EXPECT_FALSE(r.LastPreset->Bank == c.bank && r.LastPreset->Preset == c.preset);
+    if (*c.into) {
+      EXPECT_FALSE(r.LastPreset->Bank == c.bank && r.LastPreset->Preset == c.preset);
+    }
     EXPECT_TRUE(ui.io.Of("error").empty());
 
     const fs::path out = dir / "pasted.sf2";
