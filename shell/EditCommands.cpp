@@ -16,7 +16,7 @@
 
 #include "ConfigStore.h"
 #include "DocText.h"
-#include "MainWindow.h"
+#include "CorvatForm.h"
 #include "NewZoneDialogs.h"
 #include "Sf2Delete.h"
 #include "Sf2Edit.h"

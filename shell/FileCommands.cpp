@@ -19,7 +19,7 @@
 #include "Engine.h"
 #include "FileDialogs.h"
 #include "MidiInput.h"
-#include "MainWindow.h"
+#include "CorvatForm.h"
 #include "SetupSettings.h"
 #include "Snapshot.h"
 

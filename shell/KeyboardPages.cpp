@@ -9,7 +9,7 @@
 #include <cstdlib>
 
 #include "ConfigStore.h"
-#include "MainWindow.h"
+#include "CorvatForm.h"
 #include "MidiInput.h"
 #include "SetupSettings.h"
 #include "Sf2Generators.h"

@@ -10,7 +10,7 @@
 #include <QTreeView>
 
 #include "DocText.h"
-#include "MainWindow.h"
+#include "CorvatForm.h"
 
 namespace zanit {
 

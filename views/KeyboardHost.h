@@ -3,7 +3,7 @@
 // editor host: it plays the current preset (layers keyboard) or instrument
 // (splits keyboard) and shows lookups in the page's key info line.
 #include "EditorHost.h"
-#include "KeyboardView.h"
+#include "KeyboardForm.h"
 
 class QLabel;
 

@@ -20,7 +20,7 @@
 
 #include "ConfigStore.h"
 #include "FileDialogs.h"
-#include "MainWindow.h"
+#include "CorvatForm.h"
 #include "NewZoneDialogs.h"
 #include "ScriptedPrompts.h"
 #include "ScriptedUserIO.h"

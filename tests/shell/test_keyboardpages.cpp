@@ -15,7 +15,7 @@
 #include "../synth/EngineFixture.h"
 #include "ConfigStore.h"
 #include "MidiInProc.h"
-#include "MainWindow.h"
+#include "CorvatForm.h"
 #include "ScriptedPrompts.h"
 #include "ScriptedUserIO.h"
 #include "Sf2Builder.h"

@@ -14,7 +14,7 @@
 #include <filesystem>
 
 #include "ConfigStore.h"
-#include "MainWindow.h"
+#include "CorvatForm.h"
 #include "ScriptedPrompts.h"
 #include "ScriptedUserIO.h"
 #include "Sf2Builder.h"

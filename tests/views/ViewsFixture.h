@@ -9,7 +9,7 @@
 
 #include "ConfigStore.h"
 #include "Engine.h"
-#include "KeyboardView.h"
+#include "KeyboardForm.h"
 #include "ScriptedUserIO.h"
 #include "Sf2Builder.h"
 #include "Sf2Generators.h"

@@ -16,10 +16,10 @@
 #include "GuiPrompts.h"
 #include "KeyRangeView.h"
 #include "KeyboardHost.h"
-#include "KeyboardView.h"
+#include "KeyboardForm.h"
 #include "NewZoneDialogs.h"
-#include "ReverbDialog.h"
-#include "SetupDialog.h"
+#include "ReverbForm.h"
+#include "SetupForm1.h"
 #include "Engine.h"
 #include "Sf2Undo.h"
 

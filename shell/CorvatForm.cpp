@@ -1,4 +1,4 @@
-#include "MainWindow.h"
+#include "CorvatForm.h"
 
 #include <QAction>
 #include <QActionGroup>

@@ -1,4 +1,4 @@
-#include "KeyboardView.h"
+#include "KeyboardForm.h"
 
 #include <QActionGroup>
 #include <QContextMenuEvent>
