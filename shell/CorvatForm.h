@@ -15,12 +15,12 @@
 #include "EditorHost.h"
 #include "GuiPrompts.h"
 #include "KeyRangeView.h"
-#include "KeyboardHost.h"
 #include "KeyboardForm.h"
+#include "KeyboardHost.h"
 #include "NewZoneDialogs.h"
+#include "Render.h"
 #include "ReverbForm.h"
 #include "SetupForm1.h"
-#include "Engine.h"
 #include "Sf2Undo.h"
 
 class QAction;

@@ -15,8 +15,8 @@
 #include <stdexcept>
 
 #include "ConfigStore.h"
-#include "DocText.h"
 #include "CorvatForm.h"
+#include "DocText.h"
 #include "NewZoneDialogs.h"
 #include "Sf2Delete.h"
 #include "Sf2Edit.h"

@@ -15,11 +15,11 @@
 #include <filesystem>
 
 #include "ConfigStore.h"
+#include "CorvatForm.h"
 #include "DocText.h"
-#include "Engine.h"
 #include "FileDialogs.h"
 #include "MidiInput.h"
-#include "CorvatForm.h"
+#include "Render.h"
 #include "SetupSettings.h"
 #include "Snapshot.h"
 

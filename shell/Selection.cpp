@@ -9,8 +9,8 @@
 #include <QTabWidget>
 #include <QTreeView>
 
-#include "DocText.h"
 #include "CorvatForm.h"
+#include "DocText.h"
 
 namespace zanit {
 

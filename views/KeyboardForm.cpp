@@ -12,7 +12,7 @@
 #include <cmath>
 
 #include "ConfigStore.h"
-#include "Engine.h"
+#include "Render.h"
 
 namespace zanit {
 

@@ -7,8 +7,8 @@
 #include <functional>
 #include <string>
 
-#include "Engine.h"
 #include "GuiPrompts.h"
+#include "Render.h"
 
 namespace zanit::test {
 

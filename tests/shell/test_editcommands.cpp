@@ -19,8 +19,8 @@
 #include <thread>
 
 #include "ConfigStore.h"
-#include "FileDialogs.h"
 #include "CorvatForm.h"
+#include "FileDialogs.h"
 #include "NewZoneDialogs.h"
 #include "ScriptedPrompts.h"
 #include "ScriptedUserIO.h"

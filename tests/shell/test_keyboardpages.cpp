@@ -14,8 +14,8 @@
 
 #include "../synth/EngineFixture.h"
 #include "ConfigStore.h"
-#include "MidiInProc.h"
 #include "CorvatForm.h"
+#include "MidiInProc.h"
 #include "ScriptedPrompts.h"
 #include "ScriptedUserIO.h"
 #include "Sf2Builder.h"
