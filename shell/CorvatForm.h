@@ -229,10 +229,10 @@ class TCorvatForm : public QMainWindow, public IEditorHost {
   void WriteWorkspaceKeys(class ConfigStore& cs) const;
   RPresetData* FocusedPreset(bool allowLayer) const;
   RInstData* FocusedInstrument(bool allowSplit) const;
-  // The document a copy item's elements live in (opened into `temp` when it
-  // is not open any more) with the item's pointers made right; false when
-  // the element cannot be found.
-  bool ResolveCopyItem(TCopyItem& item, std::unique_ptr<TSf2Riff>& temp, TSf2Riff*& source);
+  // The document a copy item's elements live in (a file no tab holds any
+  // more is opened once into `opened`) with the item's pointers made right;
+  // false when the element cannot be found.
+  bool ResolveCopyItem(TCopyItem& item, std::vector<std::unique_ptr<TSf2Riff>>& opened, TSf2Riff*& source);
 
   // Stops playback and keeps any engine from starting until the command that
   // made it is over: a queued start from the MIDI input could otherwise run

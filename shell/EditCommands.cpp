@@ -490,7 +490,8 @@ void TCorvatForm::CopyCommand() {
   EnablePaste();
 }
 
-bool TCorvatForm::ResolveCopyItem(TCopyItem& item, std::unique_ptr<TSf2Riff>& temp, TSf2Riff*& source) {
+bool TCorvatForm::ResolveCopyItem(TCopyItem& item, std::vector<std::unique_ptr<TSf2Riff>>& opened,
+                                  TSf2Riff*& source) {
   source = nullptr;
   // The very document the item was copied from, still open: its pointers hold
   // as long as the elements are still in it.
@@ -521,13 +522,13 @@ bool TCorvatForm::ResolveCopyItem(TCopyItem& item, std::unique_ptr<TSf2Riff>& te
   const std::string canon = std::filesystem::weakly_canonical(item.Name, ec).string();
   for (int s = 0; s <= kBrowseSlot; ++s)
     if (tabs_[s].Doc && std::filesystem::weakly_canonical(tabs_[s].Doc->FileName, ec).string() == canon) source = tabs_[s].Doc.get();
+  for (const auto& d : opened)
+    if (!source && std::filesystem::weakly_canonical(d->FileName, ec).string() == canon) source = d.get();
   if (!source) {
-    temp = std::make_unique<TSf2Riff>(item.Name, false);
-    if (temp->FileType == 255) {
-      temp.reset();
-      return false;
-    }
+    auto temp = std::make_unique<TSf2Riff>(item.Name, false);
+    if (temp->FileType == 255) return false;
     source = temp.get();
+    opened.push_back(std::move(temp));
   }
   TTreeData& t = item.Data;
   switch (t.iType) {
@@ -575,8 +576,8 @@ void TCorvatForm::PasteCommand() {
     target.Preset = focus->Prst;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const TPlaybackHold hold(*this);
-  // Each item is found again in its document (opened for the paste when it
-  // is closed); those that are gone are skipped.
+  // Each item is found again in its document (a closed file is opened once
+  // for the paste); those that are gone are skipped.
   std::vector<std::unique_ptr<TSf2Riff>> opened;
   std::vector<TPasteItem> items;
   int skipped = 0;
@@ -600,13 +601,11 @@ void TCorvatForm::PasteCommand() {
       default:
         continue;
     }
-    std::unique_ptr<TSf2Riff> temp;
     TSf2Riff* src = nullptr;
-    if (!ResolveCopyItem(item, temp, src) || !src) {
+    if (!ResolveCopyItem(item, opened, src) || !src) {
       ++skipped;
       continue;
     }
-    if (temp) opened.push_back(std::move(temp));
     p.Source = src;
     p.Sample = d.SD;
     p.Instrument = d.Inst;
