@@ -2,7 +2,7 @@
 // The --output option of the live commands (play, listen).
 #include <string>
 
-#include "Engine.h"
+#include "Render.h"
 
 namespace zanit::cli {
 

@@ -9,7 +9,7 @@
 #include "CliOutput.h"
 #include "CliUserIO.h"
 #include "Commands.h"
-#include "Engine.h"
+#include "Render.h"
 #include "MidiInput.h"
 #include "Sf2File_IO_2.h"
 

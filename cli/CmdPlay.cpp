@@ -11,7 +11,7 @@
 #include "CliOutput.h"
 #include "CliUserIO.h"
 #include "Commands.h"
-#include "Engine.h"
+#include "Render.h"
 #include "Sf2File_IO_2.h"
 #include "SynthRender.h"
 

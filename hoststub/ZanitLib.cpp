@@ -14,9 +14,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "ZanitVersion.h"
+
 namespace {
 
-const char kNotice[] = "Zanit version 0.994 does not work with Harmex2. Wait for a new version of Harmex2!";
+const char kNotice[] = "Zanit version " ZANIT_VERSION " does not work with Harmex2. Wait for a new version of Harmex2!";
 
 bool DisplayAvailable() {
   if (QApplication::instance()) return qobject_cast<QApplication*>(QApplication::instance()) != nullptr;

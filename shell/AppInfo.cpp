@@ -1,8 +1,6 @@
 #include "AppInfo.h"
 
-#ifndef ZANIT_VERSION
-#define ZANIT_VERSION "0.994"
-#endif
+#include "ZanitVersion.h"
 
 namespace zanit {
 

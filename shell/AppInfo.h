@@ -4,7 +4,7 @@
 
 namespace zanit {
 
-// "0.994", from the build.
+// The version text (project() in CMake), e.g. "0.994".
 std::string VersionString();
 // The folder of the program file, with a trailing slash.
 std::string ExePath();

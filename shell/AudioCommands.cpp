@@ -7,12 +7,12 @@
 
 #include "AppInfo.h"
 #include "ConfigStore.h"
-#include "MainWindow.h"
+#include "CorvatForm.h"
 #include "MidiInProc.h"
 #include "MidiInput.h"
 #include "OutputSettings.h"
-#include "ReverbDialog.h"
-#include "SetupDialog.h"
+#include "ReverbForm.h"
+#include "SetupForm1.h"
 #include "SetupSettings.h"
 #include "Themes.h"
 

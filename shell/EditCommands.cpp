@@ -4,22 +4,24 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTreeView>
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 
 #include "ConfigStore.h"
+#include "CorvatForm.h"
 #include "DocText.h"
-#include "MainWindow.h"
 #include "NewZoneDialogs.h"
+#include "Sf2Delete.h"
 #include "Sf2Edit.h"
 #include "Sf2Generators.h"
+#include "Sf2Paste.h"
 #include "Sf2Zones.h"
 #include "WavImport.h"
 
@@ -27,20 +29,9 @@ namespace zanit {
 
 namespace {
 
-bool IsPair(const RSampleData* sd) {
-  return sd && (sd->SampleType == stLeft || sd->SampleType == stRight) && sd->SampleLink && sd->SampleLink != sd;
-}
-
-void LinkSamples(RSampleData* a, RSampleData* b) {
-  if (!a || !b || a == b) return;
-  a->SampleLink = b;
-  b->SampleLink = a;
-  a->Changed = b->Changed = true;
-}
-
-bool AnyDoc(const std::array<std::unique_ptr<TSf2Riff>, 5>& docs, int tabs, bool (*pred)(const TSf2Riff&)) {
-  for (int t = 0; t < tabs; ++t)
-    if (docs[t] && pred(*docs[t])) return true;
+bool AnyDoc(const std::array<TDocTab, 5>& tabs, int count, bool (*pred)(const TSf2Riff&)) {
+  for (int t = 0; t < count; ++t)
+    if (tabs[t].Doc && pred(*tabs[t].Doc)) return true;
   return false;
 }
 bool HasInsts(const TSf2Riff& d) { return !d.AllInsts.empty(); }
@@ -59,14 +50,14 @@ void SelectSourceWith(Dlg* dlg, bool (*pred)(const TSf2Riff&)) {
 
 // ---------------------------------------------------------------- shared parts
 
-int TCorvatForm::Exec(QDialog& dlg) { return ExecDialog ? ExecDialog(dlg) : dlg.exec(); }
+int TCorvatForm::Exec(QDialog& dlg) { return prompts_->ExecDialog(dlg); }
 
 TDocSources TCorvatForm::Sources() const {
   TDocSources s;
-  s.Current = docs_[activeTab_].get();
+  s.Current = CurTab().Doc.get();
   s.Browsing = browsing_;
   for (int t = 0; t < kTabs; ++t)
-    if (t != activeTab_ && docs_[t]) s.Others.push_back(docs_[t].get());
+    if (t != activeTab_ && tabs_[t].Doc) s.Others.push_back(tabs_[t].Doc.get());
   return s;
 }
 
@@ -84,21 +75,21 @@ TFormSelectInstr* TCorvatForm::SelectInstrForm() {
 }
 
 RPresetData* TCorvatForm::FocusedPreset(bool allowLayer) const {
-  const TTreeData* d = models_[activeTab_]->NodeData(trees_[activeTab_]->currentIndex());
+  const TTreeData* d = CurTab().Model->NodeData(CurTab().Tree->currentIndex());
   if (!d || !d->Prst) return nullptr;
   if (d->iType == TNodeType::nPreset || (allowLayer && d->iType == TNodeType::nLayer)) return d->Prst;
   return nullptr;
 }
 
 RInstData* TCorvatForm::FocusedInstrument(bool allowSplit) const {
-  const TTreeData* d = models_[activeTab_]->NodeData(trees_[activeTab_]->currentIndex());
+  const TTreeData* d = CurTab().Model->NodeData(CurTab().Tree->currentIndex());
   if (!d || !d->Inst) return nullptr;
   if (d->iType == TNodeType::nInstrument || (allowSplit && d->iType == TNodeType::nSplit)) return d->Inst;
   return nullptr;
 }
 
 bool TCorvatForm::AddUndo(TUndoActions kind) {
-  TSf2Riff* doc = docs_[activeTab_].get();
+  TSf2Riff* doc = CurTab().Doc.get();
   if (!doc || browsing_) return false;
   const bool ok = AddUndoState(doc, kind, {sel_.CurrentPreset, sel_.CurrentInstrument, sel_.CurrentSample});
   SetUndoHint();
@@ -106,12 +97,12 @@ bool TCorvatForm::AddUndo(TUndoActions kind) {
 }
 
 void TCorvatForm::DeleteUndo() {
-  if (TSf2Riff* doc = docs_[activeTab_].get()) DeleteLastUndoState(doc);
+  if (TSf2Riff* doc = CurTab().Doc.get()) DeleteLastUndoState(doc);
   SetUndoHint();
 }
 
 QString TCorvatForm::UndoHint() const {
-  TSf2Riff* doc = docs_[activeTab_].get();
+  TSf2Riff* doc = CurTab().Doc.get();
   if (!doc) return {};
   std::vector<int> kinds;
   for (auto& u : doc->UndoStates) kinds.push_back(u->UndoAction);
@@ -120,7 +111,7 @@ QString TCorvatForm::UndoHint() const {
 
 void TCorvatForm::SetUndoHint() {
   QAction* undo = Action("actUndo");
-  TSf2Riff* doc = docs_[activeTab_].get();
+  TSf2Riff* doc = CurTab().Doc.get();
   const bool any = doc && !browsing_ && !doc->UndoStates.empty();
   undo->setEnabled(any);
   const QString hint = any ? UndoHint() : QString();
@@ -128,7 +119,7 @@ void TCorvatForm::SetUndoHint() {
 }
 
 void TCorvatForm::EnablePaste() {
-  const bool on = !copyList_.empty() && docs_[activeTab_] && !browsing_;
+  const bool on = !copyList_.empty() && CurTab().Doc && !browsing_;
   for (auto n : {"actPaste", "actPasteButton", "tmPaste"})
     if (QAction* a = findChild<QAction*>(n)) a->setEnabled(on);
 }
@@ -136,7 +127,7 @@ void TCorvatForm::EnablePaste() {
 // ---------------------------------------------------------------- new preset and layers
 
 void TCorvatForm::AddLayersFromDialog(RPresetData* pd, bool rebuildEach) {
-  TSf2Riff* doc = docs_[activeTab_].get();
+  TSf2Riff* doc = CurTab().Doc.get();
   TNewPresetForm* dlg = NewPresetForm();
   TSf2Riff* src = dlg->SourceDocument();
   if (!doc || !pd || !src) return;
@@ -154,10 +145,10 @@ void TCorvatForm::AddLayersFromDialog(RPresetData* pd, bool rebuildEach) {
 }
 
 void TCorvatForm::NewPresetCommand() {
-  TSf2Riff* doc = docs_[activeTab_].get();
+  TSf2Riff* doc = CurTab().Doc.get();
   if (browsing_ || !doc || KeyboardHoldsPCKey('T')) return;
   const TPlaybackHold hold(*this);
-  if (!AnyDoc(docs_, kTabs, HasInsts)) {
+  if (!AnyDoc(tabs_, kTabs, HasInsts)) {
     UserIO().Error("You need to create at leat one Instrument at first!");
     return;
   }
@@ -203,7 +194,7 @@ void TCorvatForm::NewPresetCommand() {
 }
 
 void TCorvatForm::NewLayersCommand() {
-  TSf2Riff* doc = docs_[activeTab_].get();
+  TSf2Riff* doc = CurTab().Doc.get();
   if (browsing_ || !doc || KeyboardHoldsPCKey('L')) return;
   RPresetData* pd = FocusedPreset(true);
   if (!pd || !doc->PresetDataExists(pd)) return;
@@ -242,11 +233,11 @@ void TCorvatForm::NewLayersCommand() {
 // ---------------------------------------------------------------- new instrument and splits
 
 void TCorvatForm::NewInstrumentCommand() {
-  TSf2Riff* doc = docs_[activeTab_].get();
+  TSf2Riff* doc = CurTab().Doc.get();
   if (browsing_ || !doc || KeyboardHoldsPCKey('W')) return;
   if (newSplits_ && newSplits_->isVisible()) return;
   const TPlaybackHold hold(*this);
-  if (!AnyDoc(docs_, kTabs, HasSamples)) {
+  if (!AnyDoc(tabs_, kTabs, HasSamples)) {
     UserIO().Error("You need to add at leat one Audio Sample at first!");
     return;
   }
@@ -274,7 +265,7 @@ void TCorvatForm::NewInstrumentCommand() {
 }
 
 void TCorvatForm::NewSplitsCommand(bool direct) {
-  TSf2Riff* doc = docs_[activeTab_].get();
+  TSf2Riff* doc = CurTab().Doc.get();
   if (browsing_ || !doc) return;
   const TPlaybackHold hold(*this);
   TNewSplitsForm* dlg = NewSplitsForm();
@@ -320,7 +311,7 @@ void TCorvatForm::NewSplitsCommand(bool direct) {
       for (RSampleData* sd : dlg->CheckedSamples())
         if (doc->IndexOfSample(sd) >= 0) keep = CreateNewSplit(id, sd);
     } else {
-      CopySamplesFrom(src, nullptr, id);
+      CopySamplesWithPartners(doc, src, dlg->CheckedSamples(), id);
     }
   } else {
     RInstData* srcInst = dlg->SourceInstrument();
@@ -343,7 +334,7 @@ void TCorvatForm::NewSplitsCommand(bool direct) {
         continue;
       }
       RSampleData* orig = srcInst->SplitIGENs[i].Sample;
-      if (!IsPair(orig)) continue;
+      if (!IsStereoPair(orig)) continue;
       bool found = false;
       for (size_t j = i + 1; j < entries.size(); ++j)
         if (srcInst->SplitIGENs[j].Sample == orig->SampleLink) {
@@ -352,7 +343,7 @@ void TCorvatForm::NewSplitsCommand(bool direct) {
           entries[j].second = false;
           dlg->UncheckSplit(static_cast<int>(j));
           if (!partner) UserIO().Error("SH*T! Could not find linked sample to paste!");
-          else LinkSamples(pasted, partner);
+          else LinkStereoPair(pasted, partner);
           break;
         }
       (void)found;
@@ -372,63 +363,20 @@ void TCorvatForm::NewSplitsCommand(bool direct) {
   GotoInstruSplit(keep);
   // Spreading the new splits over the keyboard belongs to the key region
   // arrangement, which this program does not have yet.
-  trees_[activeTab_]->setFocus();
+  CurTab().Tree->setFocus();
   Sf2HasChanged();
-}
-
-int TCorvatForm::CopySamplesFrom(TSf2Riff* source, RSampleData* one, RInstData* target) {
-  TSf2Riff* doc = docs_[activeTab_].get();
-  if (!doc || !source) return 0;
-  std::vector<RSampleData*> work;
-  if (one) work.push_back(one);
-  else work = NewSplitsForm()->CheckedSamples();
-  int added = 0;
-  const int total = static_cast<int>(work.size());
-  const bool progress = total > 20;
-  if (progress) UserIO().ProgressStart("Copying samples", "Copying samples", total);
-  for (size_t i = 0; i < work.size(); ++i) {
-    RSampleData* sd = work[i];
-    if (!sd) continue;
-    if (progress && UserIO().ProgressStep(static_cast<int>(i), "")) break;
-    RSampleData* copy = nullptr;
-    if (!CopySampleToDocument(doc, source, sd, false, copy) || !copy) continue;
-    if (target) CreateNewSplit(target, copy);
-    ++added;
-    if (IsPair(sd)) {
-      RSampleData* partner = sd->SampleLink;
-      for (size_t j = i + 1; j < work.size(); ++j)
-        if (work[j] == partner) work[j] = nullptr;
-      RSampleData* pcopy = nullptr;
-      if (CopySampleToDocument(doc, source, partner, false, pcopy) && pcopy) {
-        ++added;
-        LinkSamples(copy, pcopy);
-        if (target) CreateNewSplit(target, pcopy);
-      } else if (pcopy) {
-        LinkSamples(copy, pcopy);
-      }
-    }
-  }
-  if (progress) UserIO().ProgressEnd();
-  return added;
 }
 
 // ---------------------------------------------------------------- add samples
 
 void TCorvatForm::AddSamplesCommand() {
-  TSf2Riff* doc = docs_[activeTab_].get();
+  TSf2Riff* doc = CurTab().Doc.get();
   if (browsing_ || !doc || KeyboardHoldsPCKey('A')) return;
   const TPlaybackHold hold(*this);
   ConfigStore cs;
-  QStringList files;
-  if (ChooseAudioFiles) {
-    files = ChooseAudioFiles();
-  } else {
-    QFileDialog dlg(this, "Open audio file", QString::fromStdString(cs.ReadString("Files", "Last Zanit source path", "")),
-                    "Audio file (*.wav *.WAV)");
-    dlg.setOption(QFileDialog::DontUseNativeDialog);
-    dlg.setFileMode(QFileDialog::ExistingFiles);
-    if (Exec(dlg) == QDialog::Accepted) files = dlg.selectedFiles();
-  }
+  const QStringList files =
+      prompts_->ChooseFiles("Open audio file", QString::fromStdString(cs.ReadString("Files", "Last Zanit source path", "")),
+                            "Audio file (*.wav *.WAV)", true);
   if (files.isEmpty() || !AddUndo(UndoNewSamples)) return;
   cs.WriteString("Files", "Last Zanit source path", QFileInfo(files.first()).absolutePath().toStdString());
   QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -465,9 +413,9 @@ void TCorvatForm::AddSamplesCommand() {
 // ---------------------------------------------------------------- change instrument of a layer
 
 void TCorvatForm::ChangeInstrumentCommand() {
-  TSf2Riff* doc = docs_[activeTab_].get();
+  TSf2Riff* doc = CurTab().Doc.get();
   if (browsing_ || !doc) return;
-  const TTreeData* d = models_[activeTab_]->NodeData(trees_[activeTab_]->currentIndex());
+  const TTreeData* d = CurTab().Model->NodeData(CurTab().Tree->currentIndex());
   TFormSelectInstr* dlg = SelectInstrForm();
   dlg->Prepare(activeTab_, doc, sel_.CurrentPreset, d);
   if (Exec(*dlg) != QDialog::Accepted || !dlg->btnOK->isEnabled()) return;
@@ -493,15 +441,15 @@ void TCorvatForm::CopyCommand() {
   TSf2Riff* doc = GetCurrSf2();
   if (!doc) return;
   const int slot = browsing_ ? kBrowseSlot : activeTab_;
-  QTreeView* tv = trees_[activeTab_];
-  TDocTreeModel* m = models_[activeTab_];
+  QTreeView* tv = CurTab().Tree;
+  TDocTreeModel* m = CurTab().Model;
   const QModelIndex focused = tv->currentIndex();
   if (!focused.isValid()) return;
   auto makeItem = [&](const TTreeData& d) {
     TCopyItem it;
     it.Data = d;
     it.Name = doc->FileName;
-    it.DocSerial = docSerial_[slot];
+    it.DocSerial = tabs_[slot].Serial;
     switch (d.iType) {
       case TNodeType::nSample:
         it.SampleIndex = doc->IndexOfSample(d.SD);
@@ -542,13 +490,14 @@ void TCorvatForm::CopyCommand() {
   EnablePaste();
 }
 
-bool TCorvatForm::ResolveCopyItem(TCopyItem& item, std::unique_ptr<TSf2Riff>& temp, TSf2Riff*& source) {
+bool TCorvatForm::ResolveCopyItem(TCopyItem& item, std::vector<std::unique_ptr<TSf2Riff>>& opened,
+                                  TSf2Riff*& source) {
   source = nullptr;
   // The very document the item was copied from, still open: its pointers hold
   // as long as the elements are still in it.
   for (int s = 0; s <= kBrowseSlot; ++s)
-    if (docs_[s] && docSerial_[s] == item.DocSerial) {
-      TSf2Riff* d = docs_[s].get();
+    if (tabs_[s].Doc && tabs_[s].Serial == item.DocSerial) {
+      TSf2Riff* d = tabs_[s].Doc.get();
       TTreeData& t = item.Data;
       const bool live = [&] {
         switch (t.iType) {
@@ -572,14 +521,14 @@ bool TCorvatForm::ResolveCopyItem(TCopyItem& item, std::unique_ptr<TSf2Riff>& te
   if (item.Name.empty() || !std::filesystem::exists(item.Name, ec)) return false;
   const std::string canon = std::filesystem::weakly_canonical(item.Name, ec).string();
   for (int s = 0; s <= kBrowseSlot; ++s)
-    if (docs_[s] && std::filesystem::weakly_canonical(docs_[s]->FileName, ec).string() == canon) source = docs_[s].get();
+    if (tabs_[s].Doc && std::filesystem::weakly_canonical(tabs_[s].Doc->FileName, ec).string() == canon) source = tabs_[s].Doc.get();
+  for (const auto& d : opened)
+    if (!source && std::filesystem::weakly_canonical(d->FileName, ec).string() == canon) source = d.get();
   if (!source) {
-    temp = std::make_unique<TSf2Riff>(item.Name, false);
-    if (temp->FileType == 255) {
-      temp.reset();
-      return false;
-    }
+    auto temp = std::make_unique<TSf2Riff>(item.Name, false);
+    if (temp->FileType == 255) return false;
     source = temp.get();
+    opened.push_back(std::move(temp));
   }
   TTreeData& t = item.Data;
   switch (t.iType) {
@@ -612,163 +561,74 @@ bool TCorvatForm::ResolveCopyItem(TCopyItem& item, std::unique_ptr<TSf2Riff>& te
 }
 
 void TCorvatForm::PasteCommand() {
-  TSf2Riff* doc = docs_[activeTab_].get();
+  TSf2Riff* doc = CurTab().Doc.get();
   if (!doc || browsing_) return;
   if (copyList_.empty()) {
     EnablePaste();
     return;
   }
-  // Counting pass.
-  int nSamples = 0, nInsts = 0, nPresets = 0, nSplits = 0, nLayers = 0;
-  std::vector<bool> valid(copyList_.size(), true);
-  RInstData* targetInst = nullptr;
-  RPresetData* targetPreset = nullptr;
-  const TTreeData* focus = models_[activeTab_]->NodeData(trees_[activeTab_]->currentIndex());
-  for (size_t i = 0; i < copyList_.size(); ++i) {
-    switch (copyList_[i].Data.iType) {
-      case TNodeType::nSample: ++nSamples; break;
-      case TNodeType::nInstrument: ++nInsts; break;
-      case TNodeType::nPreset: ++nPresets; break;
-      case TNodeType::nSplit:
-        if (focus && focus->Inst && (focus->iType == TNodeType::nInstrument || focus->iType == TNodeType::nSplit)) {
-          targetInst = focus->Inst;
-          ++nSplits;
-        } else {
-          valid[i] = false;
-        }
-        break;
-      case TNodeType::nLayer:
-        if (focus && focus->Prst && (focus->iType == TNodeType::nPreset || focus->iType == TNodeType::nLayer)) {
-          targetPreset = focus->Prst;
-          ++nLayers;
-        } else {
-          valid[i] = false;
-        }
-        break;
-      default:
-        valid[i] = false;
-        break;
-    }
-  }
-  if (nSamples + nInsts + nPresets + nSplits + nLayers == 0) {
-    copyList_.clear();
-    EnablePaste();
-    return;
-  }
+  // Splits go to the instrument in focus, layers to the preset in focus.
+  const TTreeData* focus = CurTab().Model->NodeData(CurTab().Tree->currentIndex());
+  TPasteTarget target;
+  if (focus && focus->Inst && (focus->iType == TNodeType::nInstrument || focus->iType == TNodeType::nSplit))
+    target.Instrument = focus->Inst;
+  if (focus && focus->Prst && (focus->iType == TNodeType::nPreset || focus->iType == TNodeType::nLayer))
+    target.Preset = focus->Prst;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const TPlaybackHold hold(*this);
-  if (targetInst) sel_.CurrentInstrument = targetInst;
-  if (targetPreset) sel_.CurrentPreset = targetPreset;
-  const size_t statesBefore = doc->UndoStates.size();
-  if (nSamples) AddUndo(UndoNewSamples);
-  if (nInsts) AddUndo(UndoPasteInstr);
-  if (nPresets) AddUndo(UndoPastePreset);
-  if (nSplits) AddUndo(UndoEditInstr);
-  if (nLayers) AddUndo(UndoEditPreset);
-  int pasted = 0;
-  const bool single = copyList_.size() == 1;
-  const TNodeType singleKind = copyList_.front().Data.iType;
-  RInstData* pastedInst = nullptr;
-  RPresetData* pastedPreset = nullptr;
+  // Each item is found again in its document (a closed file is opened once
+  // for the paste); those that are gone are skipped.
+  std::vector<std::unique_ptr<TSf2Riff>> opened;
+  std::vector<TPasteItem> items;
   int skipped = 0;
-  const size_t total = copyList_.size();
-  const bool progress = total > 20;
-  if (progress) UserIO().ProgressStart("Paste", "Pasting", static_cast<int>(total));
-  for (size_t n = 0; n < total; ++n) {
-    TCopyItem item = copyList_[n];
-    if (progress && UserIO().ProgressStep(static_cast<int>(n), "")) break;
-    if (!valid[n]) continue;
-    std::unique_ptr<TSf2Riff> temp;
+  bool splits = false, layers = false;
+  for (const TCopyItem& copied : copyList_) {
+    TCopyItem item = copied;
+    const TTreeData& d = item.Data;
+    TPasteItem p;
+    switch (d.iType) {
+      case TNodeType::nSample: p.Kind = TPasteKind::Sample; break;
+      case TNodeType::nInstrument: p.Kind = TPasteKind::Instrument; break;
+      case TNodeType::nPreset: p.Kind = TPasteKind::Preset; break;
+      case TNodeType::nSplit:
+        if (!target.Instrument) continue;
+        p.Kind = TPasteKind::Split;
+        break;
+      case TNodeType::nLayer:
+        if (!target.Preset) continue;
+        p.Kind = TPasteKind::Layer;
+        break;
+      default:
+        continue;
+    }
     TSf2Riff* src = nullptr;
-    if (!ResolveCopyItem(item, temp, src) || !src) {
+    if (!ResolveCopyItem(item, opened, src) || !src) {
       ++skipped;
       continue;
     }
-    TTreeData& d = item.Data;
-    switch (d.iType) {
-      case TNodeType::nSample:
-        if (CopySamplesFrom(src, d.SD, nullptr) == 0) continue;
-        ++pasted;
-        break;
-      case TNodeType::nInstrument: {
-        bool found = false;
-        pastedInst = PasteInstrument(doc, d.Inst, false, found);
-        pasted += pastedInst ? 1 : 0;
-        break;
-      }
-      case TNodeType::nPreset: {
-        RPresetData* sp = d.Prst;
-        if (sp->numLayers() == 0) continue;
-        int bank = sp->Bank, preset = sp->Preset;
-        if (doc->PresetExists(bank, preset)) {
-          QApplication::restoreOverrideCursor();
-          const TAnswer a = UserIO().Ask("Bank:Preset already exists.\nPick next free slot?", btnYes | btnCancel);
-          QApplication::setOverrideCursor(Qt::WaitCursor);
-          if (a != TAnswer::Yes) continue;
-          uint8_t b = 0, p = static_cast<uint8_t>(preset);
-          if (!FindFreePresetNumber(doc, b, p)) {
-            UserIO().Error("No empty slot found!");
-            continue;
-          }
-          bank = b;
-          preset = p;
-        }
-        RPresetData* np = CreateNewPreset(doc, sp->PresetName, bank, preset);
-        if (!np) continue;
-        for (int j = 0; j < sp->numLayers(); ++j) {
-          RInstData* inst = nullptr;
-          if (j > 0) {
-            if (!sp->Layers[j].Instrument) continue;
-            bool found = false;
-            inst = PasteInstrument(doc, sp->Layers[j].Instrument, true, found);
-            if (!inst) continue;
-            const int nl = AddLayer(np, inst);
-            PasteLayerData(sp, np, j, nl);
-          } else {
-            if (np->Layers.empty()) np->Layers.emplace_back();
-            PasteLayerData(sp, np, 0, 0);
-          }
-        }
-        pastedPreset = np;
-        ++pasted;
-        break;
-      }
-      case TNodeType::nSplit: {
-        if (d.SLIndex < 1 || !targetInst) continue;
-        if (!PasteSplit(d.Inst, targetInst, d.SLIndex)) UserIO().Error("Could not find sample to paste!");
-        targetInst->IChanged = true;
-        ++pasted;
-        break;
-      }
-      case TNodeType::nLayer: {
-        if (!targetPreset || !d.Inst || !d.Prst) continue;
-        bool found = false;
-        RInstData* inst = PasteInstrument(doc, d.Inst, true, found);
-        if (!inst) continue;
-        const int nl = AddLayer(targetPreset, inst);
-        PasteLayerData(d.Prst, targetPreset, d.SLIndex, nl);
-        targetPreset->PChanged = true;
-        ++pasted;
-        break;
-      }
-      default:
-        break;
-    }
+    p.Source = src;
+    p.Sample = d.SD;
+    p.Instrument = d.Inst;
+    p.Preset = d.Prst;
+    p.Index = d.SLIndex;
+    splits = splits || p.Kind == TPasteKind::Split;
+    layers = layers || p.Kind == TPasteKind::Layer;
+    items.push_back(p);
   }
-  if (progress) UserIO().ProgressEnd();
+  if (splits) sel_.CurrentInstrument = target.Instrument;
+  if (layers) sel_.CurrentPreset = target.Preset;
+  const bool single = copyList_.size() == 1;
+  const TNodeType singleKind = copyList_.front().Data.iType;
+  const TPasteResult r =
+      PasteElements(doc, items, target, {sel_.CurrentPreset, sel_.CurrentInstrument, sel_.CurrentSample});
   copyList_.clear();
   EnablePaste();
-  if (pasted == 0) {
-    // Everything was skipped: the states recorded for it go again.
-    while (doc->UndoStates.size() > statesBefore) DeleteUndo();
-  } else {
-    doc->FChanged = true;
-  }
+  SetUndoHint();
   RebuildTree();
   if (single) {
-    if (singleKind == TNodeType::nInstrument && pastedInst) GotoInstrument(pastedInst, true);
-    else if (singleKind == TNodeType::nPreset && pastedPreset) GotoPreset(pastedPreset->Bank, pastedPreset->Preset);
-    else if (singleKind == TNodeType::nLayer && targetPreset) GotoPreset(targetPreset->Bank, targetPreset->Preset);
+    if (singleKind == TNodeType::nInstrument && r.LastInstrument) GotoInstrument(r.LastInstrument, true);
+    else if (singleKind == TNodeType::nPreset && r.LastPreset) GotoPreset(r.LastPreset->Bank, r.LastPreset->Preset);
+    else if (singleKind == TNodeType::nLayer && layers) GotoPreset(target.Preset->Bank, target.Preset->Preset);
   }
   QApplication::restoreOverrideCursor();
   if (skipped)
@@ -780,10 +640,10 @@ void TCorvatForm::PasteCommand() {
 // ---------------------------------------------------------------- delete
 
 void TCorvatForm::DeleteCommand() {
-  TSf2Riff* doc = docs_[activeTab_].get();
+  TSf2Riff* doc = CurTab().Doc.get();
   if (!doc || browsing_) return;
-  QTreeView* tv = trees_[activeTab_];
-  TDocTreeModel* m = models_[activeTab_];
+  QTreeView* tv = CurTab().Tree;
+  TDocTreeModel* m = CurTab().Model;
   QItemSelectionModel* sm = tv->selectionModel();
   const QModelIndex focused = tv->currentIndex();
   if (!sm->hasSelection() && !focused.isValid()) {
@@ -791,119 +651,47 @@ void TCorvatForm::DeleteCommand() {
     return;
   }
   const TPlaybackHold hold(*this);
-  std::vector<RPresetData*> presets;
-  std::vector<RInstData*> insts;
-  std::vector<RSampleData*> samples;
-  int usedInsts = 0, usedSamples = 0;
+  // The selected presets, instruments and samples, else the split or layer in focus.
+  TDeleteRequest req;
+  std::vector<std::pair<QModelIndex, const void*>> rows;
   auto collect = [&](TNodeType root, auto&& f) {
     const QModelIndex r = m->RootIndex(root);
     for (int row = 0; row < m->rowCount(r); ++row) {
       const QModelIndex i = m->index(row, 0, r);
       if (sm->isSelected(i))
-        if (const TTreeData* d = m->NodeData(i)) f(i, *d);
+        if (const TTreeData* d = m->NodeData(i)) rows.emplace_back(i, f(*d));
     }
   };
-  collect(TNodeType::nPresets, [&](const QModelIndex&, const TTreeData& d) { presets.push_back(d.Prst); });
-  collect(TNodeType::nInstruments, [&](const QModelIndex& i, const TTreeData& d) {
-    if (InstrumentInUse(d.Inst)) {
-      sm->select(i, QItemSelectionModel::Deselect);
-      ++usedInsts;
-    } else {
-      insts.push_back(d.Inst);
-    }
-  });
-  collect(TNodeType::nSamples, [&](const QModelIndex& i, const TTreeData& d) {
-    if (SampleInUse(doc, d.SD)) {
-      sm->select(i, QItemSelectionModel::Deselect);
-      ++usedSamples;
-    } else {
-      samples.push_back(d.SD);
-    }
-  });
-  if (usedInsts) UserIO().Information("Some instruments are used by presets and cannot be deleted now");
-  if (usedSamples) UserIO().Information("Some samples are used by instruments and cannot be deleted now");
-  bool changedPresets = false, changedInsts = false, changedSamples = false, layerDeleted = false;
-  int deletedLayer = -1;
-  RPresetData* layerPreset = nullptr;
-  if (!presets.empty()) {
-    AddUndo(UndoDelPreset);
-    for (RPresetData* pd : presets) {
-      if (pd == sel_.CurrentPreset) {
-        // The preset before it becomes current.
-        RPresetData* before = nullptr;
-        for (auto& p : doc->AllPresets) {
-          if (p.get() == pd) break;
-          before = p.get();
-        }
-        sel_.CurrentPreset = before;
-      }
-      DeletePreset(pd);
-    }
-    changedPresets = true;
-    if (!cutYesToAll_) {
-      const TAnswer a = UserIO().Ask(
-          "NOTE: You must separately remove all unused Instruments and Audio Samples\nlater using the \"Purge ...\" "
-          "command in \"Edit\"",
-          btnOk | btnYesToAll);
-      if (a == TAnswer::YesToAll) cutYesToAll_ = true;
-    }
+  collect(TNodeType::nPresets, [&](const TTreeData& d) { return req.Presets.emplace_back(d.Prst); });
+  collect(TNodeType::nInstruments, [&](const TTreeData& d) { return req.Instruments.emplace_back(d.Inst); });
+  collect(TNodeType::nSamples, [&](const TTreeData& d) { return req.Samples.emplace_back(d.SD); });
+  if (const TTreeData* d = focused.isValid() ? m->NodeData(focused) : nullptr) {
+    if (d->iType == TNodeType::nSplit) req.SplitOf = d->Inst;
+    else if (d->iType == TNodeType::nLayer) req.LayerOf = d->Prst;
+    if (req.SplitOf || req.LayerOf) req.Index = d->SLIndex;
   }
-  if (!insts.empty()) {
-    AddUndo(UndoDelInstr);
-    for (RInstData* id : insts) {
-      if (id == sel_.CurrentInstrument) sel_.CurrentInstrument = nullptr;
-      DeleteInstrument(id);
-    }
-    changedInsts = true;
-  }
-  if (!samples.empty()) {
-    AddUndo(UndoDelSample);
-    for (RSampleData* sd : samples) {
-      if (sd == sel_.CurrentSample) sel_.CurrentSample = nullptr;
-      if (doc->IndexOfSample(sd) >= 0) DeleteSample(doc, sd);
-    }
-    changedSamples = true;
-  }
-  if (presets.empty() && insts.empty() && samples.empty() && focused.isValid()) {
-    const TTreeData* d = m->NodeData(focused);
-    if (d && d->iType == TNodeType::nSplit) {
-      sel_.CurrentInstrument = d->Inst;
-      if (d->SLIndex == 0) {
-        UserIO().Error("The Global split cannot be deleted!");
-        return;
-      }
-      if (!AddUndo(UndoEditInstr)) return;
-      DeleteSplit(d->Inst, d->SLIndex);
-      changedInsts = true;
-    } else if (d && d->iType == TNodeType::nLayer) {
-      if (d->SLIndex == 0) {
-        UserIO().Error("The Global layer cannot be deleted!");
-        return;
-      }
-      sel_.CurrentPreset = d->Prst;
-      if (!AddUndo(UndoEditPreset)) return;
-      layerPreset = d->Prst;
-      deletedLayer = d->SLIndex;
-      DeleteLayer(d->Prst, d->SLIndex);
-      layerDeleted = true;
-    } else {
-      return;
-    }
-  }
-  if (!changedPresets && !changedInsts && !changedSamples && !layerDeleted) return;
-  doc->FChanged = true;
+  TUndoSelection us{sel_.CurrentPreset, sel_.CurrentInstrument, sel_.CurrentSample};
+  const TDeleteResult r = DeleteElements(doc, req, us, cutYesToAll_);
+  sel_ = {us.CurrentPreset, us.CurrentInstrument, us.CurrentSample};
+  // What could not be deleted is selected no more.
+  for (const auto& [index, element] : rows)
+    if (std::find(r.RefusedInstruments.begin(), r.RefusedInstruments.end(), element) != r.RefusedInstruments.end() ||
+        std::find(r.RefusedSamples.begin(), r.RefusedSamples.end(), element) != r.RefusedSamples.end())
+      sm->select(index, QItemSelectionModel::Deselect);
+  SetUndoHint();
+  if (!r.Changed()) return;
   ValidateSelection();
   RebuildTree();
-  if (changedInsts && sel_.CurrentInstrument) GotoInstrument(sel_.CurrentInstrument, false);
+  if (r.InstrumentsChanged && sel_.CurrentInstrument) GotoInstrument(sel_.CurrentInstrument, false);
   ShowZoneViews();
-  if (changedPresets || layerDeleted) {
+  if (r.PresetsDeleted || r.LayerDeleted) {
     const QModelIndex root = m->RootIndex(TNodeType::nPresets);
     QModelIndex target = sel_.CurrentPreset ? m->IndexOfPreset(sel_.CurrentPreset) : QModelIndex();
     if (!target.isValid() && m->rowCount(root)) target = m->index(0, 0, root);
     if (target.isValid()) FocusNode(target);
-    if (layerDeleted && !changedPresets && layerPreset && doc->PresetDataExists(layerPreset)) {
-      const int to = std::min(deletedLayer, layerPreset->numLayers() - 1);
-      const QModelIndex li = m->IndexOfLayer(layerPreset, to);
+    if (r.LayerDeleted && !r.PresetsDeleted && req.LayerOf && doc->PresetDataExists(req.LayerOf)) {
+      const int to = std::min(req.Index, req.LayerOf->numLayers() - 1);
+      const QModelIndex li = m->IndexOfLayer(req.LayerOf, to);
       if (li.isValid()) FocusNode(li);
     }
   }
@@ -913,10 +701,10 @@ void TCorvatForm::DeleteCommand() {
 // ---------------------------------------------------------------- copy samples, undo
 
 void TCorvatForm::CopySamplesCommand() {
-  TSf2Riff* doc = docs_[activeTab_].get();
+  TSf2Riff* doc = CurTab().Doc.get();
   if (!doc || browsing_) return;
   int open = 0;
-  for (int t = 0; t < kTabs; ++t) open += docs_[t] ? 1 : 0;
+  for (int t = 0; t < kTabs; ++t) open += tabs_[t].Doc ? 1 : 0;
   if (open < 2) {
     UserIO().Error("You can only copy samples from another SoundFont (in another tab).");
     return;
@@ -944,7 +732,7 @@ void TCorvatForm::CopySamplesCommand() {
     return;
   }
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  const int n = CopySamplesFrom(src, nullptr, nullptr);
+  const int n = CopySamplesWithPartners(doc, src, dlg->CheckedSamples());
   QApplication::restoreOverrideCursor();
   restore();
   if (n == 0) {
@@ -958,7 +746,7 @@ void TCorvatForm::CopySamplesCommand() {
 }
 
 void TCorvatForm::UndoCommand() {
-  TSf2Riff* doc = docs_[activeTab_].get();
+  TSf2Riff* doc = CurTab().Doc.get();
   if (!doc || browsing_ || doc->UndoStates.empty()) return;
   const TPlaybackHold hold(*this);
   const int instIndex = sel_.CurrentInstrument ? doc->IndexOfInst(sel_.CurrentInstrument) : -1;
@@ -992,13 +780,13 @@ void TCorvatForm::UndoCommand() {
   ValidateSelection();
   if (kind != UndoEditInfo) {
     RebuildTree();
-    trees_[activeTab_]->expand(models_[activeTab_]->RootIndex(TNodeType::nPresets));
+    CurTab().Tree->expand(CurTab().Model->RootIndex(TNodeType::nPresets));
     if (!sel_.CurrentInstrument && instIndex >= 0) sel_.CurrentInstrument = instAt(instIndex);
   }
   // Back where the file is: unchanged again.
   const int tab = activeTab_;
-  doc->FChanged = !(cleanDepth_[tab] >= 0 && !changedWithoutUndo_[tab] &&
-                    static_cast<int>(doc->UndoStates.size()) == cleanDepth_[tab]);
+  doc->FChanged = !(tabs_[tab].CleanDepth >= 0 && !tabs_[tab].ChangedWithoutUndo &&
+                    static_cast<int>(doc->UndoStates.size()) == tabs_[tab].CleanDepth);
   SetUndoHint();
   Sf2HasChanged();
   ShowZoneViews();
@@ -1006,7 +794,7 @@ void TCorvatForm::UndoCommand() {
     ShowFileInfo();
     pages_->setCurrentIndex(0);
   } else {
-    const QModelIndex cur = trees_[activeTab_]->currentIndex();
+    const QModelIndex cur = CurTab().Tree->currentIndex();
     if (cur.isValid()) OnTreeClicked(cur);
   }
 }

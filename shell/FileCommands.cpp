@@ -1,14 +1,13 @@
 // The file commands around the documents of the tabs: new, workspaces and
-// snapshots, and the shared tree rebuild and playback stop.
+// snapshots, and what the window keeps about a document's state (clean
+// mark, change mark, loaded samples).
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QFileDialog>
 #include <QFileInfo>
-#include <QInputDialog>
 #include <QMenu>
 #include <QStandardPaths>
 #include <QTreeView>
@@ -16,118 +15,46 @@
 #include <filesystem>
 
 #include "ConfigStore.h"
+#include "CorvatForm.h"
 #include "DocText.h"
-#include "Engine.h"
 #include "FileDialogs.h"
 #include "MidiInput.h"
-#include "MainWindow.h"
+#include "Render.h"
 #include "SetupSettings.h"
 #include "Snapshot.h"
 
 namespace zanit {
 
-namespace {
-
-// What a tree node stands for, to find it again after a rebuild.
-struct TNodeKey {
-  TNodeType Type = TNodeType::nNone;
-  const void* Element = nullptr;
-  int Zone = -1;
-};
-TNodeKey KeyOf(const TTreeData* d) {
-  TNodeKey k;
-  if (!d) return k;
-  k.Type = d->iType;
-  switch (d->iType) {
-    case TNodeType::nSample: k.Element = d->SD; break;
-    case TNodeType::nInstrument: k.Element = d->Inst; break;
-    case TNodeType::nSplit: k.Element = d->Inst; k.Zone = d->SLIndex; break;
-    case TNodeType::nPreset: k.Element = d->Prst; break;
-    case TNodeType::nLayer: k.Element = d->Prst; k.Zone = d->SLIndex; break;
-    default: break;
-  }
-  return k;
-}
-QModelIndex Find(const TDocTreeModel* m, const TNodeKey& k) {
-  switch (k.Type) {
-    case TNodeType::nSamples: case TNodeType::nInstruments: case TNodeType::nPresets: return m->RootIndex(k.Type);
-    case TNodeType::nSample: return m->IndexOfSample(static_cast<const RSampleData*>(k.Element));
-    case TNodeType::nInstrument: return m->IndexOfInstrument(static_cast<const RInstData*>(k.Element));
-    case TNodeType::nSplit: return m->IndexOfSplit(static_cast<const RInstData*>(k.Element), k.Zone);
-    case TNodeType::nPreset: return m->IndexOfPreset(static_cast<const RPresetData*>(k.Element));
-    case TNodeType::nLayer: return m->IndexOfLayer(static_cast<const RPresetData*>(k.Element), k.Zone);
-    default: return {};
-  }
-}
-}  // namespace
-
-void TCorvatForm::RebuildTree(int tab) {
-  if (tab < 0) tab = activeTab_;
-  QTreeView* tv = trees_[tab];
-  TDocTreeModel* m = models_[tab];
-  // Keep the current node and the open branches where they still exist.
-  const TNodeKey cur = KeyOf(m->NodeData(tv->currentIndex()));
-  std::vector<TNodeKey> open;
-  for (TNodeType root : {TNodeType::nSamples, TNodeType::nInstruments, TNodeType::nPresets}) {
-    const QModelIndex r = m->RootIndex(root);
-    if (!tv->isExpanded(r)) continue;
-    open.push_back({root, nullptr, -1});
-    for (int row = 0; row < m->rowCount(r); ++row) {
-      const QModelIndex i = m->index(row, 0, r);
-      if (tv->isExpanded(i)) open.push_back(KeyOf(m->NodeData(i)));
-    }
-  }
-  m->Rebuild();
-  for (const TNodeKey& k : open) {
-    const QModelIndex i = Find(m, k);
-    if (i.isValid()) tv->expand(i);
-  }
-  const QModelIndex i = Find(m, cur);
-  if (i.isValid()) {
-    QSignalBlocker b(tv->selectionModel());
-    tv->selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect);
-  }
-  // History entries point into the old tree.
-  history_[tab].clear();
-  if (tab != activeTab_) return;
-  Action("actPrevNode")->setEnabled(false);
-  findChild<QAction*>("tmGoBack")->setEnabled(false);
-  EnableCommands(docs_[tab] != nullptr);
-}
-
 void TCorvatForm::MarkClean(int tab) {
-  cleanDepth_[tab] = docs_[tab] ? static_cast<int>(docs_[tab]->UndoStates.size()) : 0;
-  changedWithoutUndo_[tab] = false;
+  tabs_[tab].CleanDepth = tabs_[tab].Doc ? static_cast<int>(tabs_[tab].Doc->UndoStates.size()) : 0;
+  tabs_[tab].ChangedWithoutUndo = false;
 }
 
-void TCorvatForm::StopPlayback() {
-  // Returns once the engine no longer reads any document.
-  if (engine_) {
-    engine_->Stop();
-    engine_.reset();
-    {
-      QSignalBlocker b(Action("actInput"));
-      Action("actInput")->setChecked(false);
-    }
-    for (TKeyboardForm* kb : {layersKeyboard_, splitsKeyboard_}) kb->ClearOutsideNotes();
-    // The port stays open only when it is to be kept open while Zanit runs.
-    if (MidiInput().IsOpen() && !ConfigStore().ReadBool("Options", "Auto midi port", true)) MidiInput().CloseMidiInPort();
+uint64_t TCorvatForm::ChangeMark(const TSf2Riff* doc) { return doc->Generation * 1000003u + doc->UndoStates.size(); }
+
+void TCorvatForm::FreeSamples() {
+  TSf2Riff* doc = GetCurrSf2();
+  // While an engine plays, a note may need what was just loaded for it:
+  // reading it again would happen with the engine locked.
+  if (!doc || (engine_ && engine_->EngineRunning())) return;
+  for (auto& up : doc->AllSamples) {
+    RSampleData* sd = up.get();
+    if (sd == sel_.CurrentSample || !sd->WaveLoaded() || sd->wChanged || sd->Changed) continue;
+    bool used = false;
+    if (sel_.CurrentInstrument)
+      for (auto& z : sel_.CurrentInstrument->SplitIGENs) used = used || z.Sample == sd;
+    // Voices that play it keep their own reference to the data.
+    if (!used) doc->ReleaseWave(sd);
   }
 }
 
-bool TCorvatForm::KeyboardHoldsPCKey(QChar letter) const {
-  const char c = static_cast<char>(letter.toUpper().toLatin1());
-  if (pages_->currentIndex() == 1) return layersKeyboard_->HoldsPCKey(c);
-  if (pages_->currentIndex() == 2) return splitsKeyboard_->HoldsPCKey(c);
-  return false;
-}
 
 // ---------------------------------------------------------------- new
 
 void TCorvatForm::NewCommand() {
   if (browsing_) return;
   const int tab = activeTab_;
-  if (docs_[tab] && !AskSaveChanges(tab)) return;
+  if (tabs_[tab].Doc && !AskSaveChanges(tab)) return;
   const TPlaybackHold hold(*this);
   TfNewSF2Name dlg(this);
   dlg.move(treePane_->mapToGlobal(QPoint(10, -20)));
@@ -139,13 +66,13 @@ void TCorvatForm::NewCommand() {
   CloseTab(tab);
   auto doc = std::make_unique<TSf2Riff>(name, false, false, true);
   if (doc->FileType == 255) return;
-  docs_[tab] = std::move(doc);
-  docSerial_[tab] = ++nextSerial_;
-  saveAs_[tab] = true;
-  snapshotSaved_[tab] = false;
+  tabs_[tab].Doc = std::move(doc);
+  tabs_[tab].Serial = ++nextSerial_;
+  tabs_[tab].SaveAs = true;
+  tabs_[tab].SnapshotSaved = false;
   MarkClean(tab);
-  cleanDepth_[tab] = -1;
-  models_[tab]->SetDocument(docs_[tab].get());
+  tabs_[tab].CleanDepth = -1;
+  tabs_[tab].Model->SetDocument(tabs_[tab].Doc.get());
   activeTab_ = -1;
   SelectTab(tab);
   Sf2HasChanged();
@@ -157,7 +84,7 @@ void TCorvatForm::WriteWorkspaceKeys(ConfigStore& cs) const {
   // A new document has no file yet: its tab counts as empty.
   for (int t = 0; t < kTabs; ++t) {
     const std::string key = "Zanit SoundFont " + std::to_string(t);
-    if (docs_[t] && !docs_[t]->newFile && !saveAs_[t]) cs.WriteString("Files", key, docs_[t]->FileName);
+    if (tabs_[t].Doc && !tabs_[t].Doc->newFile && !tabs_[t].SaveAs) cs.WriteString("Files", key, tabs_[t].Doc->FileName);
     else cs.DeleteKey("Files", key);
   }
 }
@@ -178,10 +105,10 @@ void TCorvatForm::OpenWorkspaceCommand() {
   SelectTab(0);
   for (int t = 0; t < kTabs; ++t) {
     SelectTab(t);
-    if (docs_[t]) CloseCommand(t);
+    if (tabs_[t].Doc) CloseCommand(t);
     const std::string fn = cs.ReadString("Files", "Zanit SoundFont " + std::to_string(t), "");
     // Open even when another tab still shows it: that tab's turn comes.
-    if (!fn.empty() && !docs_[t]) OpenSoundFont(fn, t, true);
+    if (!fn.empty() && !tabs_[t].Doc) OpenSoundFont(fn, t, true);
     QApplication::processEvents();
   }
   SelectTab(0);
@@ -231,7 +158,7 @@ void TCorvatForm::LoadWorkspaceAtStart(bool withFiles) {
       }
     }
     int tab = cs.ReadInteger("Options", "Load tab", 0);
-    if (tab < 0 || tab >= kTabs || !docs_[tab]) tab = 0;
+    if (tab < 0 || tab >= kTabs || !tabs_[tab].Doc) tab = 0;
     if (tab != activeTab_) SelectTab(tab);
   }
   QApplication::restoreOverrideCursor();
@@ -269,22 +196,15 @@ void TCorvatForm::ShowAboutThemes() {
 // ---------------------------------------------------------------- snapshots
 
 bool TCorvatForm::SnapshotCommand() {
-  TSf2Riff* doc = docs_[activeTab_].get();
+  TSf2Riff* doc = CurTab().Doc.get();
   if (!doc || browsing_) return false;
   ConfigStore cs;
   const std::filesystem::path fp(doc->FileName);
   std::string base = (fp.parent_path() / fp.stem()).string();
   std::string comment;
   if (cs.ReadBool("Options", "Snapshot Comments", false)) {
-    if (AskSnapshotComment) {
-      if (!AskSnapshotComment(comment)) return false;
-    } else {
-      bool ok = false;
-      const QString c = QInputDialog::getText(this, "Add a short comment to file name?", "Comment", QLineEdit::Normal,
-                                              QString(), &ok);
-      if (!ok) return false;
-      comment = c.trimmed().toStdString();  // part of a file name: UTF-8
-    }
+    // Part of a file name: UTF-8.
+    if (!prompts_->AskText("Add a short comment to file name?", "Comment", comment)) return false;
   }
   const std::string ending = SnapshotEnding(comment);
   auto exists = [](const std::string& n) {
@@ -294,35 +214,27 @@ bool TCorvatForm::SnapshotCommand() {
   std::string name;
   if (cs.ReadBool("Options", "Unique Snapshots", true)) name = UniqueSnapshotName(base, std::time(nullptr), ending, exists);
   else name = base + ending;
-  if (!fp.has_parent_path() || doc->newFile || saveAs_[activeTab_]) {
+  if (!fp.has_parent_path() || doc->newFile || CurTab().SaveAs) {
     std::string folder = cs.ReadString("Files", "Last Zanit source path", "");
     if (folder.empty()) folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
     std::string proposed = (std::filesystem::path(folder) / std::filesystem::path(name).filename()).string();
-    if (ChooseSnapshotTarget) {
-      if (!ChooseSnapshotTarget(proposed)) return false;
-    } else {
-      QFileDialog dlg(this, "Save Snapshot file", QString::fromStdString(proposed), "Zanit Snapshot files (*.snap)");
-      dlg.setOption(QFileDialog::DontUseNativeDialog);
-      dlg.setAcceptMode(QFileDialog::AcceptSave);
-      dlg.setDefaultSuffix("snap");
-      if (Exec(dlg) != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
-      proposed = dlg.selectedFiles().first().toStdString();
-    }
+    if (!prompts_->ChooseSaveTarget("Save Snapshot file", "Zanit Snapshot files (*.snap)", "snap", proposed))
+      return false;
     name = proposed;
   }
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const bool ok = WriteSnapshot(*doc, name);
   QApplication::restoreOverrideCursor();
   if (ok) {
-    snapshotName_[activeTab_] = std::filesystem::path(name).filename().string();
+    CurTab().SnapshotName = std::filesystem::path(name).filename().string();
     doc->newFile = false;
   } else {
     UserIO().Error("Could not save Snapshot file");
-    snapshotName_[activeTab_].clear();
+    CurTab().SnapshotName.clear();
   }
   Sf2HasChanged();
-  snapshotSaved_[activeTab_] = ok;
-  snapshotMark_[activeTab_] = ChangeMark(doc);
+  CurTab().SnapshotSaved = ok;
+  CurTab().SnapshotMark = ChangeMark(doc);
   return ok;
 }
 
@@ -330,8 +242,8 @@ std::string TCorvatForm::ListSnapshots(const std::string& sf2, bool opening, boo
   if (browsing_) return {};
   std::string fn = sf2;
   if (fn.empty()) {
-    if (!docs_[activeTab_]) return {};
-    fn = docs_[activeTab_]->FileName;
+    if (!CurTab().Doc) return {};
+    fn = CurTab().Doc->FileName;
   }
   snapshotList_ = ListSnapshotFiles(fn, opening);
   if (!showDialog) return {};
@@ -355,7 +267,8 @@ bool TCorvatForm::OpenSnapshotFile(const std::string& path) {
 bool TCorvatForm::FileInUse(const std::string& file) const {
   std::error_code ec;
   const std::string canon = std::filesystem::weakly_canonical(file, ec).string();
-  for (const auto& d : docs_) {
+  for (const TDocTab& t : tabs_) {
+    const TSf2Riff* d = t.Doc.get();
     if (!d) continue;
     for (const auto& sd : d->AllSamples)
       if (sd->sampleFile && std::filesystem::weakly_canonical(sd->sampleFile->sFilename, ec).string() == canon)

@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
@@ -209,8 +208,7 @@ void TSavingFileForm::reject() { OnAbort(); }
 
 void TSavingFileForm::OnAbort() {
   if (windowTitle() == "Writing..." &&
-      QMessageBox::question(this, "Zanit", "Are you sure you want to abort the file writing process?",
-                            QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+      UserIO().Ask("Are you sure you want to abort the file writing process?", btnYes | btnNo) != TAnswer::Yes)
     return;
   abort_ = true;
   hide();

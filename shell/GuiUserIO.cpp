@@ -17,11 +17,32 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 bool OnGuiThread() { return QThread::currentThread() == qApp->thread(); }
 
+// A message shown while a command has set the busy cursor gets the normal
+// one while it waits for the user.
+class TNormalCursor {
+ public:
+  TNormalCursor() : on_(QApplication::overrideCursor() != nullptr) {
+    if (on_) QApplication::setOverrideCursor(Qt::ArrowCursor);
+  }
+  ~TNormalCursor() {
+    if (on_) QApplication::restoreOverrideCursor();
+  }
+  TNormalCursor(const TNormalCursor&) = delete;
+  TNormalCursor& operator=(const TNormalCursor&) = delete;
+
+ private:
+  bool on_;
+};
+
 // Runs `fn` on the GUI thread and waits for it (messages from workers).
 template <class F>
 void OnGui(F fn) {
-  if (OnGuiThread()) fn();
-  else QMetaObject::invokeMethod(qApp, fn, Qt::BlockingQueuedConnection);
+  auto shown = [&fn] {
+    const TNormalCursor cursor;
+    fn();
+  };
+  if (OnGuiThread()) shown();
+  else QMetaObject::invokeMethod(qApp, shown, Qt::BlockingQueuedConnection);
 }
 
 }  // namespace

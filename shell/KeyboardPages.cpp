@@ -1,5 +1,5 @@
 // The keyboards and key-range maps of the Preset and Instrument pages, and
-// the engine they start.
+// the engine they start and stop.
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
@@ -9,7 +9,7 @@
 #include <cstdlib>
 
 #include "ConfigStore.h"
-#include "MainWindow.h"
+#include "CorvatForm.h"
 #include "MidiInput.h"
 #include "SetupSettings.h"
 #include "Sf2Generators.h"
@@ -18,7 +18,7 @@ namespace zanit {
 
 void TCorvatForm::ShowZoneViews() {
   TSf2Riff* doc = GetCurrSf2();
-  const TTreeData* d = doc ? models_[activeTab_]->NodeData(trees_[activeTab_]->currentIndex()) : nullptr;
+  const TTreeData* d = doc ? CurTab().Model->NodeData(CurTab().Tree->currentIndex()) : nullptr;
   const int zone = d && (d->iType == TNodeType::nLayer || d->iType == TNodeType::nSplit) ? d->SLIndex : -1;
   if (doc && sel_.CurrentPreset && doc->PresetDataExists(sel_.CurrentPreset)) {
     const bool layer = d && d->iType == TNodeType::nLayer && d->Prst == sel_.CurrentPreset;
@@ -79,7 +79,7 @@ TRender* TCorvatForm::EnsureEngine(bool forPreset) {
     engine_.reset();
     TEngineConfig cfg = EngineConfigFromSettings();
     cfg.Source = src;
-    if (AdjustEngineConfig) AdjustEngineConfig(cfg);
+    prompts_->AdjustEngineConfig(cfg);
     engine_ = TRender::Create(cfg);
     if (!engine_) return nullptr;
     {
@@ -148,29 +148,37 @@ void TCorvatForm::FocusKeyboard() {
   EnsureEngine(kb == layersKeyboard_);
 }
 
-bool TCorvatForm::TKeyboardHost::HasSource(TKeyboardForm&) {
-  w_->ValidateSelection();
-  return layers_ ? w_->sel_.CurrentPreset != nullptr : w_->sel_.CurrentInstrument != nullptr;
+const TCurrentSelection& TCorvatForm::CurrentSelection() {
+  ValidateSelection();
+  return sel_;
 }
 
-TRender* TCorvatForm::TKeyboardHost::StartSynth(TKeyboardForm&) { return w_->EnsureEngine(layers_); }
-
-void TCorvatForm::TKeyboardHost::ShowStatus(TKeyboardForm&, int panel, const QString& text) {
-  if (panel >= 0 && panel < 3) w_->statusPanels_[panel]->setText(text);
+void TCorvatForm::ShowStatus(int panel, const QString& text) {
+  if (panel >= 0 && panel < 3) statusPanels_[panel]->setText(text);
 }
 
-bool TCorvatForm::TKeyboardHost::MiddleCIsC3(TKeyboardForm&) { return w_->Action("actMiddleC3")->isChecked(); }
+bool TCorvatForm::MiddleCIsC3() { return Action("actMiddleC3")->isChecked(); }
 
-TKeyZones TCorvatForm::TKeyboardHost::ZonesForLookup(TKeyboardForm&) {
-  w_->ValidateSelection();
-  TKeyZones z;
-  if (layers_) z.Preset = w_->sel_.CurrentPreset;
-  else z.Instrument = w_->sel_.CurrentInstrument;
-  return z;
+void TCorvatForm::StopPlayback() {
+  // Returns once the engine no longer reads any document.
+  if (engine_) {
+    engine_->Stop();
+    engine_.reset();
+    {
+      QSignalBlocker b(Action("actInput"));
+      Action("actInput")->setChecked(false);
+    }
+    for (TKeyboardForm* kb : {layersKeyboard_, splitsKeyboard_}) kb->ClearOutsideNotes();
+    // The port stays open only when it is to be kept open while Zanit runs.
+    if (MidiInput().IsOpen() && !ConfigStore().ReadBool("Options", "Auto midi port", true)) MidiInput().CloseMidiInPort();
+  }
 }
 
-void TCorvatForm::TKeyboardHost::ShowKeyInfo(TKeyboardForm&, const QString& text, int) {
-  (layers_ ? w_->layersKeyInfo_ : w_->splitsKeyInfo_)->setText(text);
+bool TCorvatForm::KeyboardHoldsPCKey(QChar letter) const {
+  const char c = static_cast<char>(letter.toUpper().toLatin1());
+  if (pages_->currentIndex() == 1) return layersKeyboard_->HoldsPCKey(c);
+  if (pages_->currentIndex() == 2) return splitsKeyboard_->HoldsPCKey(c);
+  return false;
 }
 
 }  // namespace zanit

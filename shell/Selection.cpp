@@ -1,23 +1,94 @@
 // Selection and navigation: what a tree node makes current, the pages it
-// shows, going to nodes and back, stepping through presets, dropping splits.
+// shows, going to nodes and back, stepping through presets, dropping splits,
+// and the tree rebuild that keeps the current node.
 #include <QAction>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QListWidget>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTreeView>
 
+#include "CorvatForm.h"
 #include "DocText.h"
-#include "MainWindow.h"
 
 namespace zanit {
+
+namespace {
+
+// What a tree node stands for, to find it again after a rebuild.
+struct TNodeKey {
+  TNodeType Type = TNodeType::nNone;
+  const void* Element = nullptr;
+  int Zone = -1;
+};
+TNodeKey KeyOf(const TTreeData* d) {
+  TNodeKey k;
+  if (!d) return k;
+  k.Type = d->iType;
+  switch (d->iType) {
+    case TNodeType::nSample: k.Element = d->SD; break;
+    case TNodeType::nInstrument: k.Element = d->Inst; break;
+    case TNodeType::nSplit: k.Element = d->Inst; k.Zone = d->SLIndex; break;
+    case TNodeType::nPreset: k.Element = d->Prst; break;
+    case TNodeType::nLayer: k.Element = d->Prst; k.Zone = d->SLIndex; break;
+    default: break;
+  }
+  return k;
+}
+QModelIndex Find(const TDocTreeModel* m, const TNodeKey& k) {
+  switch (k.Type) {
+    case TNodeType::nSamples: case TNodeType::nInstruments: case TNodeType::nPresets: return m->RootIndex(k.Type);
+    case TNodeType::nSample: return m->IndexOfSample(static_cast<const RSampleData*>(k.Element));
+    case TNodeType::nInstrument: return m->IndexOfInstrument(static_cast<const RInstData*>(k.Element));
+    case TNodeType::nSplit: return m->IndexOfSplit(static_cast<const RInstData*>(k.Element), k.Zone);
+    case TNodeType::nPreset: return m->IndexOfPreset(static_cast<const RPresetData*>(k.Element));
+    case TNodeType::nLayer: return m->IndexOfLayer(static_cast<const RPresetData*>(k.Element), k.Zone);
+    default: return {};
+  }
+}
+}  // namespace
+
+void TCorvatForm::RebuildTree(int tab) {
+  if (tab < 0) tab = activeTab_;
+  QTreeView* tv = tabs_[tab].Tree;
+  TDocTreeModel* m = tabs_[tab].Model;
+  // Keep the current node and the open branches where they still exist.
+  const TNodeKey cur = KeyOf(m->NodeData(tv->currentIndex()));
+  std::vector<TNodeKey> open;
+  for (TNodeType root : {TNodeType::nSamples, TNodeType::nInstruments, TNodeType::nPresets}) {
+    const QModelIndex r = m->RootIndex(root);
+    if (!tv->isExpanded(r)) continue;
+    open.push_back({root, nullptr, -1});
+    for (int row = 0; row < m->rowCount(r); ++row) {
+      const QModelIndex i = m->index(row, 0, r);
+      if (tv->isExpanded(i)) open.push_back(KeyOf(m->NodeData(i)));
+    }
+  }
+  m->Rebuild();
+  for (const TNodeKey& k : open) {
+    const QModelIndex i = Find(m, k);
+    if (i.isValid()) tv->expand(i);
+  }
+  const QModelIndex i = Find(m, cur);
+  if (i.isValid()) {
+    QSignalBlocker b(tv->selectionModel());
+    tv->selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect);
+  }
+  // History entries point into the old tree.
+  tabs_[tab].History.clear();
+  if (tab != activeTab_) return;
+  Action("actPrevNode")->setEnabled(false);
+  findChild<QAction*>("tmGoBack")->setEnabled(false);
+  EnableCommands(tabs_[tab].Doc != nullptr);
+}
 
 void TCorvatForm::OnTreeClicked(const QModelIndex& index) {
   if (inSelect_) return;
   inSelect_ = true;
   browsing_ = false;
-  TSf2Riff* doc = docs_[activeTab_].get();
-  TDocTreeModel* m = models_[activeTab_];
+  TSf2Riff* doc = CurTab().Doc.get();
+  TDocTreeModel* m = CurTab().Model;
   const TTreeData* d = m->NodeData(index);
   Action("actLinkNode")->setEnabled(false);
   findChild<QAction*>("tmGoto")->setEnabled(false);
@@ -53,7 +124,7 @@ void TCorvatForm::OnTreeClicked(const QModelIndex& index) {
           Action("actLinkNode")->setEnabled(true);
           findChild<QAction*>("tmGoto")->setEnabled(true);
         }
-        trees_[activeTab_]->setToolTip(d->SLIndex == 0 ? "Ready to edit the global node" : "Double-click to go to sample");
+        CurTab().Tree->setToolTip(d->SLIndex == 0 ? "Ready to edit the global node" : "Double-click to go to sample");
       } else {
         statusPanels_[0]->setText(QString("Number of instrument generators = %1").arg(GetNumIGENS(d->Inst)));
       }
@@ -90,14 +161,14 @@ void TCorvatForm::OnTreeClicked(const QModelIndex& index) {
           Action("actLinkNode")->setEnabled(true);
           findChild<QAction*>("tmGoto")->setEnabled(true);
         }
-        trees_[activeTab_]->setToolTip(d->SLIndex == 0 ? "Ready to edit the global node" : "Double-click to go to instrument");
+        CurTab().Tree->setToolTip(d->SLIndex == 0 ? "Ready to edit the global node" : "Double-click to go to instrument");
       }
       presetLabel_->setText(QString::fromStdString(doc->FileName) + " - " + FromDoc(PresetNodeText(*pd)));
       presetVolume_->setText(QString("%1dB").arg(pd->PresetVolume));
       {
-        const QModelIndex pi = models_[activeTab_]->IndexOfPreset(pd);
+        const QModelIndex pi = CurTab().Model->IndexOfPreset(pd);
         QSignalBlocker b(presetScroll_);
-        presetScroll_->setRange(0, std::max(0, models_[activeTab_]->rowCount(models_[activeTab_]->RootIndex(TNodeType::nPresets)) - 1));
+        presetScroll_->setRange(0, std::max(0, CurTab().Model->rowCount(CurTab().Model->RootIndex(TNodeType::nPresets)) - 1));
         if (pi.isValid()) presetScroll_->setValue(pi.row());
       }
       pages_->setCurrentIndex(1);
@@ -114,7 +185,7 @@ void TCorvatForm::OnTreeClicked(const QModelIndex& index) {
 
 void TCorvatForm::FocusNode(const QModelIndex& index) {
   if (!index.isValid()) return;
-  QTreeView* tv = trees_[activeTab_];
+  QTreeView* tv = CurTab().Tree;
   {
     QSignalBlocker b(tv->selectionModel());
     tv->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
@@ -126,15 +197,15 @@ void TCorvatForm::FocusNode(const QModelIndex& index) {
 }
 
 void TCorvatForm::AddNavHistory() {
-  const QModelIndex cur = trees_[activeTab_]->currentIndex();
+  const QModelIndex cur = CurTab().Tree->currentIndex();
   if (!cur.isValid()) return;
-  history_[activeTab_].emplace_back(cur);
+  CurTab().History.emplace_back(cur);
   Action("actPrevNode")->setEnabled(true);
   findChild<QAction*>("tmGoBack")->setEnabled(true);
 }
 
 void TCorvatForm::GoBack() {
-  auto& h = history_[activeTab_];
+  auto& h = CurTab().History;
   while (!h.empty()) {
     QPersistentModelIndex idx = h.back();
     h.pop_back();
@@ -148,24 +219,24 @@ void TCorvatForm::GoBack() {
 }
 
 void TCorvatForm::GotoLink() {
-  const TTreeData* d = models_[activeTab_]->NodeData(trees_[activeTab_]->currentIndex());
+  const TTreeData* d = CurTab().Model->NodeData(CurTab().Tree->currentIndex());
   if (!d) return;
   if (d->iType == TNodeType::nSplit && d->SLIndex > 0 && d->SD) {
     AddNavHistory();
-    const QModelIndex i = models_[activeTab_]->IndexOfSample(d->SD);
+    const QModelIndex i = CurTab().Model->IndexOfSample(d->SD);
     if (i.isValid()) FocusNode(i);
   } else if (d->iType == TNodeType::nLayer && d->SLIndex > 0 && d->Inst) {
     AddNavHistory();
-    const QModelIndex i = models_[activeTab_]->IndexOfInstrument(d->Inst);
+    const QModelIndex i = CurTab().Model->IndexOfInstrument(d->Inst);
     if (i.isValid()) FocusNode(i);
   }
 }
 
 void TCorvatForm::GotoPreset(int bank, int preset) {
-  if (browsing_ || !docs_[activeTab_]) return;
-  TDocTreeModel* m = models_[activeTab_];
+  if (browsing_ || !CurTab().Doc) return;
+  TDocTreeModel* m = CurTab().Model;
   const QModelIndex root = m->RootIndex(TNodeType::nPresets);
-  const TTreeData* cur = m->NodeData(trees_[activeTab_]->currentIndex());
+  const TTreeData* cur = m->NodeData(CurTab().Tree->currentIndex());
   if (cur && cur->iType == TNodeType::nPreset && cur->Prst->Bank == bank && cur->Prst->Preset == preset) return;
   for (int r = 0; r < m->rowCount(root); ++r) {
     const QModelIndex i = m->index(r, 0, root);
@@ -180,31 +251,31 @@ void TCorvatForm::GotoPreset(int bank, int preset) {
 
 void TCorvatForm::GotoInstrument(RInstData* id, bool back) {
   if (browsing_) return;
-  const QModelIndex i = models_[activeTab_]->IndexOfInstrument(id);
+  const QModelIndex i = CurTab().Model->IndexOfInstrument(id);
   if (!i.isValid()) return;
-  if (back && i != trees_[activeTab_]->currentIndex()) AddNavHistory();
+  if (back && i != CurTab().Tree->currentIndex()) AddNavHistory();
   FocusNode(i);
 }
 
 void TCorvatForm::GotoSample(RSampleData* sd, bool back) {
-  const QModelIndex i = models_[activeTab_]->IndexOfSample(sd);
+  const QModelIndex i = CurTab().Model->IndexOfSample(sd);
   if (!i.isValid()) return;
-  if (back && i != trees_[activeTab_]->currentIndex()) AddNavHistory();
+  if (back && i != CurTab().Tree->currentIndex()) AddNavHistory();
   FocusNode(i);
 }
 
 void TCorvatForm::GotoInstruSplit(int split) {
-  const TTreeData* d = models_[activeTab_]->NodeData(trees_[activeTab_]->currentIndex());
+  const TTreeData* d = CurTab().Model->NodeData(CurTab().Tree->currentIndex());
   if (!d || !d->Inst || (d->iType != TNodeType::nInstrument && d->iType != TNodeType::nSplit)) return;
-  const QModelIndex i = models_[activeTab_]->IndexOfSplit(d->Inst, split);
-  if (i.isValid() && i != trees_[activeTab_]->currentIndex()) FocusNode(i);
+  const QModelIndex i = CurTab().Model->IndexOfSplit(d->Inst, split);
+  if (i.isValid() && i != CurTab().Tree->currentIndex()) FocusNode(i);
 }
 
 void TCorvatForm::GotoPresetLayer(int layer) {
-  const TTreeData* d = models_[activeTab_]->NodeData(trees_[activeTab_]->currentIndex());
+  const TTreeData* d = CurTab().Model->NodeData(CurTab().Tree->currentIndex());
   if (!d || !d->Prst) return;
-  const QModelIndex i = models_[activeTab_]->IndexOfLayer(d->Prst, layer);
-  if (i.isValid() && i != trees_[activeTab_]->currentIndex()) FocusNode(i);
+  const QModelIndex i = CurTab().Model->IndexOfLayer(d->Prst, layer);
+  if (i.isValid() && i != CurTab().Tree->currentIndex()) FocusNode(i);
 }
 
 void TCorvatForm::PreviousPreset() { StepPreset(-1); }
@@ -213,7 +284,7 @@ void TCorvatForm::NextPreset() { StepPreset(+1); }
 // Focuses the preset node before (-1) or after (+1) the current preset's;
 // no wrap-around: the first stays first, the last does nothing.
 void TCorvatForm::StepPreset(int step) {
-  TDocTreeModel* m = models_[activeTab_];
+  TDocTreeModel* m = CurTab().Model;
   const QModelIndex root = m->RootIndex(TNodeType::nPresets);
   const int n = m->rowCount(root);
   if (n == 0) return;
@@ -221,7 +292,7 @@ void TCorvatForm::StepPreset(int step) {
     FocusNode(m->index(0, 0, root));
     return;
   }
-  if (sel_.CurrentPreset->Sf2 != docs_[activeTab_].get()) return;
+  if (sel_.CurrentPreset->Sf2 != CurTab().Doc.get()) return;
   for (int r = 0; r < n; ++r)
     if (m->NodeData(m->index(r, 0, root))->Prst == sel_.CurrentPreset) {
       const int to = std::max(0, r + step);
@@ -239,31 +310,13 @@ bool TCorvatForm::DropSplit(RInstData* id, int from, int to) {
   id->SplitIGENs.insert(id->SplitIGENs.begin() + to, std::move(moved));
   id->IChanged = true;
   id->Sf2->FChanged = true;
-  changedWithoutUndo_[activeTab_] = true;
+  CurTab().ChangedWithoutUndo = true;
   RebuildTree();
-  const QModelIndex i = models_[activeTab_]->IndexOfSplit(id, to);
-  trees_[activeTab_]->expand(models_[activeTab_]->IndexOfInstrument(id));
+  const QModelIndex i = CurTab().Model->IndexOfSplit(id, to);
+  CurTab().Tree->expand(CurTab().Model->IndexOfInstrument(id));
   FocusNode(i);
   Sf2HasChanged();
   return true;
-}
-
-uint64_t TCorvatForm::ChangeMark(const TSf2Riff* doc) { return doc->Generation * 1000003u + doc->UndoStates.size(); }
-
-void TCorvatForm::FreeSamples() {
-  TSf2Riff* doc = GetCurrSf2();
-  // While an engine plays, a note may need what was just loaded for it:
-  // reading it again would happen with the engine locked.
-  if (!doc || (engine_ && engine_->EngineRunning())) return;
-  for (auto& up : doc->AllSamples) {
-    RSampleData* sd = up.get();
-    if (sd == sel_.CurrentSample || !sd->WaveLoaded() || sd->wChanged || sd->Changed) continue;
-    bool used = false;
-    if (sel_.CurrentInstrument)
-      for (auto& z : sel_.CurrentInstrument->SplitIGENs) used = used || z.Sample == sd;
-    // Voices that play it keep their own reference to the data.
-    if (!used) doc->ReleaseWave(sd);
-  }
 }
 
 }  // namespace zanit

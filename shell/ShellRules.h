@@ -1,44 +1,17 @@
 #pragma once
-// What the main window shows, as plain functions of the document: node
-// texts, use tests, statistics, the document list, the caption, the File
-// Info rows. Windows call these; tests call them without a window.
+// What the main window shows, as plain functions of the document: the
+// statistics, the document list, the caption, the File Info rows, the undo
+// hint and snapshot names (node texts: DocNodes.h). Windows call these; tests call them without a window.
 #include <ctime>
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "DocNodes.h"
 #include "Sf2File_IO_2.h"
 
 namespace zanit {
-
-enum class TNodeType { nNone, nSamples, nInstruments, nPresets, nSample, nInstrument, nPreset, nSplit, nLayer, nFolder, nSf2File };
-extern const char* const kNodeCaptions[11];
-
-// The record behind every node of the document trees.
-struct TTreeData {
-  TNodeType iType = TNodeType::nNone;
-  std::string Name;
-  int SLIndex = -1;  // sample index, split number or layer number; -1 otherwise
-  RSampleData* SD = nullptr;
-  RInstData* Inst = nullptr;
-  RPresetData* Prst = nullptr;
-};
-
-bool SampleIsUsed(const TSf2Riff& doc, const RSampleData* sd);
-bool InstrumentIsUsed(const TSf2Riff& doc, const RInstData* id);
-
-std::string SampleNodeText(const RSampleData& sd);
-std::string InstrumentNodeText(const RInstData& id);
-// "Global" for split 0, else the sample's name, or "UNK?" without one.
-std::string SplitNodeText(const RInstData& id, int split);
-// "%.3d:%.3d = %s"
-std::string PresetNodeText(const RPresetData& pd);
-// "Global" for layer 0, else the instrument's name or "Empty - remove!!".
-std::string LayerNodeText(const RPresetData& pd, int layer);
-
-// Node comparison for sorting: case-insensitive text order.
-int CompareNodeTexts(const std::string& a, const std::string& b);
 
 // "%d: name [changed]" or "%d: empty" for tab `index` (0..3).
 std::string DocumentListText(int index, const TSf2Riff* doc);

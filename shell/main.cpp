@@ -11,7 +11,7 @@
 #include "AppInfo.h"
 #include "ConfigStore.h"
 #include "GuiUserIO.h"
-#include "MainWindow.h"
+#include "CorvatForm.h"
 #include "Themes.h"
 
 using namespace zanit;

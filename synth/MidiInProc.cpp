@@ -4,7 +4,7 @@
 #include <mutex>
 #include <thread>
 
-#include "Engine.h"
+#include "Render.h"
 
 namespace zanit {
 namespace {

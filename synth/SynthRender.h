@@ -2,7 +2,6 @@
 // The synthesizer layer: everything the rest of the program needs from it.
 #include "AudioOutput.h"
 #include "CreateWave.h"
-#include "Engine.h"
 #include "MidiControllers.h"
 #include "MidiFile.h"
 #include "MidiInProc.h"
@@ -11,6 +10,7 @@
 #include "MidiRender.h"
 #include "Modulators.h"
 #include "OutputSettings.h"
+#include "Render.h"
 #include "Reverb.h"
 #include "Synth.h"
 #include "SynthTables.h"

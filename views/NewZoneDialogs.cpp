@@ -17,7 +17,7 @@
 #include <filesystem>
 
 #include "DocText.h"
-#include "ShellRules.h"
+#include "DocNodes.h"
 #include "Sf2Generators.h"
 #include "Sf2Zones.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // Helpers for the tests on real banks: copying a preset between documents as
-// the preset transfer does, and playing a bank through FluidSynth.
+// Paste does, and playing a bank through FluidSynth.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -9,23 +9,13 @@
 
 #include "Sf2Builder.h"
 #include "Sf2File_IO_2.h"
+#include "Sf2Paste.h"
 
 namespace zanit::test {
 
-// The preset with its instruments and samples, into `dst`.
-inline RPresetData* CopyPreset(TSf2Riff* dst, RPresetData* sp) {
-  RPresetData* np = CreateNewPreset(dst, sp->PresetName, sp->Bank, sp->Preset);
-  PasteLayerData(sp, np, 0, 0);
-  for (int j = 1; j < sp->numLayers(); ++j) {
-    RInstData* inst = sp->Layers[static_cast<size_t>(j)].Instrument;
-    if (!inst) continue;
-    bool found = false;
-    RInstData* ni = PasteInstrument(dst, inst, true, found);
-    const int l = AddLayer(np, ni);
-    PasteLayerData(sp, np, j, l);
-  }
-  return np;
-}
+// The preset with its instruments and samples, into `dst` under its own
+// bank and preset number, as Paste does.
+inline RPresetData* CopyPreset(TSf2Riff* dst, RPresetData* sp) { return PastePreset(dst, sp, sp->Bank, sp->Preset); }
 
 // A one-second MIDI file: a note on channel 1 (program 0) and one on the
 // drum channel.

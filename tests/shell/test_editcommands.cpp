@@ -19,9 +19,10 @@
 #include <thread>
 
 #include "ConfigStore.h"
+#include "CorvatForm.h"
 #include "FileDialogs.h"
-#include "MainWindow.h"
 #include "NewZoneDialogs.h"
+#include "ScriptedPrompts.h"
 #include "ScriptedUserIO.h"
 #include "Sf2Builder.h"
 #include "WavBuilder.h"
@@ -43,6 +44,7 @@ class EditCommandsTest : public ::testing::Test {
  protected:
   TTempDir dir;
   TUserIOScope ui;
+  TScriptedPrompts prompts;
   fs::path mono, stereo;
   // What the next dialogs do, in order; each returns the dialog's result.
   std::deque<std::function<int(QDialog&)>> dialogs;
@@ -68,7 +70,8 @@ class EditCommandsTest : public ::testing::Test {
   }
 
   void Hook(TCorvatForm& w) {
-    w.ExecDialog = [this](QDialog& d) {
+    w.SetPrompts(&prompts);
+    prompts.Dialogs = [this](QDialog& d) {
       dialogTitles.push_back(d.windowTitle());
       if (dialogs.empty()) return static_cast<int>(QDialog::Rejected);
       auto f = std::move(dialogs.front());
@@ -89,7 +92,7 @@ class EditCommandsTest : public ::testing::Test {
     });
     w.Action("actNew")->trigger();
     ASSERT_NE(w.GetCurrSf2(), nullptr);
-    w.ChooseAudioFiles = [this] { return QStringList{QString::fromStdString(mono), QString::fromStdString(stereo)}; };
+    prompts.AudioFiles = [this] { return QStringList{QString::fromStdString(mono), QString::fromStdString(stereo)}; };
     w.Action("actAddSamples")->trigger();
     ASSERT_EQ(w.GetCurrSf2()->AllSamples.size(), 3u);
     dialogs.push_back([](QDialog& d) {
@@ -146,7 +149,7 @@ TEST_F(EditCommandsTest, BuildSaveReopenAndUndoToTheStart) {
 
   // Save on a new document asks for a name; the tab then shows the file as read back.
   const fs::path target = dir / "MyBank.sf2";
-  w.ChooseSaveTarget = [&](std::string& name) {
+  prompts.SaveTarget = [&](std::string& name) {
     name = target.string();
     return true;
   };
@@ -357,7 +360,7 @@ TEST_F(EditCommandsTest, SnapshotsAndWorkspaceAcrossARestart) {
     w.GetCurrSf2()->FChanged = true;
     // Two snapshots in the same second get different names; none is overwritten.
     ConfigStore().WriteBool("Options", "Snapshot Comments", true);
-    w.AskSnapshotComment = [](std::string& c) {
+    prompts.SnapshotComment = [](std::string& c) {
       c = "before: edit/1";
       return true;
     };
@@ -464,7 +467,7 @@ TEST_F(EditCommandsTest, UndoPastASaveKeepsTheDocumentChanged) {
   Hook(w);
   BuildBank(w);
   const fs::path target = dir / "Saved.sf2";
-  w.ChooseSaveTarget = [&](std::string& name) {
+  prompts.SaveTarget = [&](std::string& name) {
     name = target.string();
     return true;
   };
@@ -564,7 +567,7 @@ TEST_F(EditCommandsTest, SnapshotWithANonAsciiCommentCanBeReadBack) {
   ASSERT_TRUE(w.OpenSoundFont(bank.string(), 0));
   EXPECT_EQ(w.DocumentListRow(0), QString::fromUtf8("1: Fl\xc3\xb6te"));
   ConfigStore().WriteBool("Options", "Snapshot Comments", true);
-  w.AskSnapshotComment = [](std::string& c) {
+  prompts.SnapshotComment = [](std::string& c) {
     c = "vor \xc3\x84nderung";
     return true;
   };

@@ -14,8 +14,9 @@
 
 #include "../synth/EngineFixture.h"
 #include "ConfigStore.h"
+#include "CorvatForm.h"
 #include "MidiInProc.h"
-#include "MainWindow.h"
+#include "ScriptedPrompts.h"
 #include "ScriptedUserIO.h"
 #include "Sf2Builder.h"
 
@@ -38,8 +39,10 @@ class KeyboardPagesTest : public ::testing::Test {
   void SetUp() override {
     SetConfigLocation({true, (dir / "Zanit.ini").string(), (dir / "ZanitRegistry.ini").string()});
   }
-  static void UseNullOutput(TCorvatForm& w) {
-    w.AdjustEngineConfig = [](TEngineConfig& c) {
+  TScriptedPrompts prompts;
+  void UseNullOutput(TCorvatForm& w) {
+    w.SetPrompts(&prompts);
+    prompts.Engine = [](TEngineConfig& c) {
       c.Output = TOutputKind::Null;
       c.NullBlockLength = 256;
     };
@@ -189,8 +192,10 @@ class KeyboardPagesJack : public KeyboardPagesTest {
 
 TEST_F(KeyboardPagesJack, PressedKeySoundsOnJack) {
   if (!std::filesystem::exists(kTim)) GTEST_SKIP();
+  TScriptedPrompts prompts;
   TCorvatForm w;
-  w.AdjustEngineConfig = [](TEngineConfig& c) {
+  w.SetPrompts(&prompts);
+  prompts.Engine = [](TEngineConfig& c) {
     c.Output = TOutputKind::Jack;
     c.JackClientName = "zanit-window";
     c.JackAutoConnect = false;

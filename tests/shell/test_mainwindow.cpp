@@ -14,7 +14,8 @@
 #include <filesystem>
 
 #include "ConfigStore.h"
-#include "MainWindow.h"
+#include "CorvatForm.h"
+#include "ScriptedPrompts.h"
 #include "ScriptedUserIO.h"
 #include "Sf2Builder.h"
 
@@ -177,7 +178,9 @@ TEST_F(MainWindowTest, FileInfoSaveAndRestart) {
 }
 
 TEST_F(MainWindowTest, SaveSaveAsAndTheSaveQuestion) {
+  TScriptedPrompts prompts;
   TCorvatForm w;
+  w.SetPrompts(&prompts);
   ASSERT_TRUE(w.OpenSoundFont(bankB, 0));
   TSf2Riff* doc = w.GetCurrSf2();
   doc->INAM = "Edited";
@@ -188,7 +191,7 @@ TEST_F(MainWindowTest, SaveSaveAsAndTheSaveQuestion) {
 
   // Save as: the written file is what the tab shows afterwards.
   const std::string copy = (dir / "copy.sf2").string();
-  w.ChooseSaveTarget = [&](std::string& name) {
+  prompts.SaveTarget = [&](std::string& name) {
     name = copy;
     return true;
   };

@@ -22,9 +22,9 @@
 
 #include "AppInfo.h"
 #include "ConfigStore.h"
-#include "ReverbDialog.h"
+#include "ReverbForm.h"
 #include "ScriptedUserIO.h"
-#include "SetupDialog.h"
+#include "SetupForm1.h"
 #include "Sf2Builder.h"
 
 namespace zanit {

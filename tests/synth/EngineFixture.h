@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "Engine.h"
+#include "Render.h"
 #include "SynthFixture.h"
 
 namespace zanit::test {

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "Engine.h"
 #include "OutputSettings.h"
+#include "Render.h"
 #include "ScriptedUserIO.h"
 #include "Sf2Model.h"
 

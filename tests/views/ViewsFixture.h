@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "ConfigStore.h"
-#include "Engine.h"
-#include "KeyboardView.h"
+#include "KeyboardForm.h"
+#include "Render.h"
 #include "ScriptedUserIO.h"
 #include "Sf2Builder.h"
 #include "Sf2Generators.h"

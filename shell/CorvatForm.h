@@ -10,13 +10,17 @@
 #include <string>
 #include <vector>
 
+#include "DocTab.h"
 #include "DocTreeModel.h"
+#include "EditorHost.h"
+#include "GuiPrompts.h"
 #include "KeyRangeView.h"
-#include "KeyboardView.h"
+#include "KeyboardForm.h"
+#include "KeyboardHost.h"
 #include "NewZoneDialogs.h"
-#include "ReverbDialog.h"
-#include "SetupDialog.h"
-#include "Engine.h"
+#include "Render.h"
+#include "ReverbForm.h"
+#include "SetupForm1.h"
 #include "Sf2Undo.h"
 
 class QAction;
@@ -42,14 +46,6 @@ class TRender;
 
 namespace zanit {
 
-// The program-wide selection the editors work on. Every pointer belongs to
-// the active document; closing or replacing a document clears them first.
-struct TCurrentSelection {
-  RPresetData* CurrentPreset = nullptr;
-  RInstData* CurrentInstrument = nullptr;
-  RSampleData* CurrentSample = nullptr;
-};
-
 // A copied tree node. Its pointers are used only while the document it
 // came from is still open (same serial) and the element still belongs to it;
 // otherwise the element is looked up again by its position and name.
@@ -63,7 +59,7 @@ struct TCopyItem {
   std::string ElementName;
 };
 
-class TCorvatForm : public QMainWindow {
+class TCorvatForm : public QMainWindow, public IEditorHost {
   Q_OBJECT
  public:
   static constexpr int kTabs = 4;
@@ -85,8 +81,6 @@ class TCorvatForm : public QMainWindow {
   bool CloseCommand(int tab);
   int SaveCommand();
   int SaveAsCommand();
-  // Chooses the target of a save-as; tests replace it.
-  std::function<bool(std::string&)> ChooseSaveTarget;
   TSf2Riff* GetCurrSf2() const;
   bool CheckIfSoundFontExists(int slot) const;
   int ActiveTab() const { return activeTab_; }
@@ -109,7 +103,22 @@ class TCorvatForm : public QMainWindow {
   // Moves split `from` of the instrument to the position of split `to`.
   bool DropSplit(RInstData* id, int from, int to);
 
+  // Shows the active document's state again (caption, undo hint, statistics,
+  // document list) and tells the pages and editors (Events()).
   void Sf2HasChanged();
+
+  // --- the editor host the pages and editors work through ---
+  TSf2Riff* ActiveDocument() const override { return GetCurrSf2(); }
+  const TCurrentSelection& CurrentSelection() override;
+  bool RecordUndo(TUndoActions kind) override { return AddUndo(kind); }
+  void DocumentChanged() override;
+  TDocumentEvents& Events() override { return events_; }
+  TRender* EngineToPlay(bool forPreset) override { return EnsureEngine(forPreset); }
+  void ShowStatus(int panel, const QString& text) override;
+  bool MiddleCIsC3() override;
+  IGuiPrompts& Prompts() override { return *prompts_; }
+  // Who answers the prompts (tests); null: the program's own dialogs.
+  void SetPrompts(IGuiPrompts* prompts) { prompts_ = prompts ? prompts : &dialogPrompts_; }
 
   // --- editing commands ---
   void NewPresetCommand();
@@ -129,7 +138,6 @@ class TCorvatForm : public QMainWindow {
   void DeleteUndo();
   void SetUndoHint();
   QString UndoHint() const;
-  int CopySamplesFrom(TSf2Riff* source, RSampleData* one, RInstData* target);
   void AddLayersFromDialog(RPresetData* pd, bool rebuildEach);
   const std::vector<TCopyItem>& CopyList() const { return copyList_; }
 
@@ -149,14 +157,6 @@ class TCorvatForm : public QMainWindow {
   bool OpenSnapshotFile(const std::string& path);
   void StopPlayback();
 
-  // Shows a modal dialog; tests replace it to fill in and answer dialogs.
-  std::function<int(QDialog&)> ExecDialog;
-  // The WAV files to add; tests replace the file dialog.
-  std::function<QStringList()> ChooseAudioFiles;
-  // The snapshot comment (false: cancelled); tests replace the input box.
-  std::function<bool(std::string&)> AskSnapshotComment;
-  // A snapshot name the user picks when the document has no file yet.
-  std::function<bool(std::string&)> ChooseSnapshotTarget;
   // The engine, started on demand for the current preset (layers keyboard)
   // or instrument (splits keyboard); null when it cannot start.
   TRender* EnsureEngine(bool forPreset);
@@ -173,13 +173,11 @@ class TCorvatForm : public QMainWindow {
   void ReverbCommand();
   // The Input button pressed (starts the engine for the MIDI input) or released.
   void InputCommand(bool pressed);
-  // Tests choose the output the engine opens.
-  std::function<void(TEngineConfig&)> AdjustEngineConfig;
   TNewSplitsForm* NewSplitsForm();
   TNewPresetForm* NewPresetForm();
   TFormSelectInstr* SelectInstrForm();
-  QTreeView* Tree(int tab) const { return trees_[tab]; }
-  TDocTreeModel* Model(int tab) const { return models_[tab]; }
+  QTreeView* Tree(int tab) const { return tabs_[tab].Tree; }
+  TDocTreeModel* Model(int tab) const { return tabs_[tab].Model; }
   QTabWidget* Pages() const { return pages_; }
   QAction* Action(const QString& name) const;
   QString DocumentListRow(int tab) const;
@@ -231,10 +229,10 @@ class TCorvatForm : public QMainWindow {
   void WriteWorkspaceKeys(class ConfigStore& cs) const;
   RPresetData* FocusedPreset(bool allowLayer) const;
   RInstData* FocusedInstrument(bool allowSplit) const;
-  // The document a copy item's elements live in (opened into `temp` when it
-  // is not open any more) with the item's pointers made right; false when
-  // the element cannot be found.
-  bool ResolveCopyItem(TCopyItem& item, std::unique_ptr<TSf2Riff>& temp, TSf2Riff*& source);
+  // The document a copy item's elements live in (a file no tab holds any
+  // more is opened once into `opened`) with the item's pointers made right;
+  // false when the element cannot be found.
+  bool ResolveCopyItem(TCopyItem& item, std::vector<std::unique_ptr<TSf2Riff>>& opened, TSf2Riff*& source);
 
   // Stops playback and keeps any engine from starting until the command that
   // made it is over: a queued start from the MIDI input could otherwise run
@@ -258,20 +256,6 @@ class TCorvatForm : public QMainWindow {
   std::atomic<bool> midiStartPending_{false};
   std::atomic<int64_t> midiRefusedUntil_{0};
 
-  class TKeyboardHost : public IKeyboardHost {
-   public:
-    TKeyboardHost(TCorvatForm* w, bool layers) : w_(w), layers_(layers) {}
-    bool HasSource(TKeyboardForm& kb) override;
-    TRender* StartSynth(TKeyboardForm& kb) override;
-    void ShowStatus(TKeyboardForm& kb, int panel, const QString& text) override;
-    bool MiddleCIsC3(TKeyboardForm& kb) override;
-    TKeyZones ZonesForLookup(TKeyboardForm& kb) override;
-    void ShowKeyInfo(TKeyboardForm& kb, const QString& text, int firstZone) override;
-
-   private:
-    TCorvatForm* w_;
-    bool layers_;
-  };
   void ShowZoneViews();
   // Drops loaded sample data nobody needs now (it is read again on demand).
   void FreeSamples();
@@ -283,25 +267,23 @@ class TCorvatForm : public QMainWindow {
   void ConnectMidiInput();
   void DisconnectMidiInput();
 
-  std::array<std::unique_ptr<TSf2Riff>, 5> docs_;
-  TKeyboardHost layersHost_{this, true};
-  TKeyboardHost splitsHost_{this, false};
+  // The four tabs and the browse slot.
+  std::array<TDocTab, kTabs + 1> tabs_;
+  // The active tab (not the browse slot).
+  TDocTab& CurTab() { return tabs_[activeTab_]; }
+  const TDocTab& CurTab() const { return tabs_[activeTab_]; }
+  TDocumentEvents events_;
+  TDialogPrompts dialogPrompts_{this};
+  IGuiPrompts* prompts_ = &dialogPrompts_;
+  TKeyboardHost layersHost_{*this, true};
+  TKeyboardHost splitsHost_{*this, false};
   TKeyboardForm* layersKeyboard_ = nullptr;
   TKeyboardForm* splitsKeyboard_ = nullptr;
   TKeyRangeView* presetKeyRanges_ = nullptr;
   TKeyRangeView* splitsKeyRanges_ = nullptr;
   QLabel* layersKeyInfo_ = nullptr;
   QLabel* splitsKeyInfo_ = nullptr;
-  std::array<uint64_t, 5> docSerial_{};
   uint64_t nextSerial_ = 0;
-  std::array<bool, kTabs> saveAs_{};
-  // The number of undo states when the document last matched its file, -1
-  // when it never did (new, or a snapshot of unsaved changes); a change made
-  // without an undo state since then also rules out "unchanged" after undo.
-  std::array<int, kTabs> cleanDepth_{};
-  std::array<bool, kTabs> changedWithoutUndo_{};
-  std::array<bool, kTabs> snapshotSaved_{};
-  std::array<uint64_t, kTabs> snapshotMark_{};
   std::vector<TCopyItem> copyList_;
   bool cutYesToAll_ = false;
   bool newInsts_ = false, newSamples_ = false;
@@ -317,11 +299,6 @@ class TCorvatForm : public QMainWindow {
   std::optional<TReverbParams> reverbParams_;
   // Last member: goes first, before anything it reads.
   std::unique_ptr<TRender> engine_;
-  std::array<QTreeView*, kTabs> trees_{};
-  std::array<TDocTreeModel*, kTabs> models_{};
-  std::array<std::vector<QPersistentModelIndex>, kTabs> history_;
-  std::array<TCurrentSelection, kTabs> tabSel_{};
-  std::array<std::string, kTabs> snapshotName_{};
   int activeTab_ = 0;
   bool browsing_ = false;
   bool inSelect_ = false;

@@ -1,4 +1,4 @@
-#include "SetupDialog.h"
+#include "SetupForm1.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -1,4 +1,4 @@
-#include "Engine.h"
+#include "Render.h"
 
 #include <algorithm>
 #include <cmath>

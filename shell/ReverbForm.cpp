@@ -1,4 +1,4 @@
-#include "ReverbDialog.h"
+#include "ReverbForm.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

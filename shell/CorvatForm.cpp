@@ -1,11 +1,10 @@
-#include "MainWindow.h"
+#include "CorvatForm.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -42,6 +41,45 @@
 
 namespace zanit {
 
+namespace {
+
+// The window's members the zone views are kept in.
+struct TZoneViews {
+  TKeyRangeView*& Ranges;
+  QLabel*& KeyInfo;
+  TKeyboardForm*& Keyboard;
+};
+struct TZoneViewNames {
+  const char* Ranges;
+  const char* KeyInfo;
+  const char* Keyboard;
+};
+
+// The lower part of the Preset and Instrument pages: the place of the zone
+// grid, the key-range map, the key info line and the keyboard.
+void AddZoneViews(QVBoxLayout& page, const char* gridText, const TZoneViewNames& names, TKeyboardHost& host,
+                  const TZoneViews& v) {
+  QWidget* parent = page.parentWidget();
+  auto* hold = new QLabel(gridText, parent);
+  hold->setAlignment(Qt::AlignCenter);
+  hold->setEnabled(false);
+  page.addWidget(hold, 1);
+  v.Ranges = new TKeyRangeView(parent);
+  v.Ranges->setObjectName(names.Ranges);
+  v.Ranges->setMinimumHeight(90);
+  page.addWidget(v.Ranges, 1);
+  v.KeyInfo = new QLabel(parent);
+  v.KeyInfo->setObjectName(names.KeyInfo);
+  page.addWidget(v.KeyInfo);
+  host.SetKeyInfoLabel(v.KeyInfo);
+  v.Keyboard = new TKeyboardForm(&host, parent);
+  v.Keyboard->setObjectName(names.Keyboard);
+  v.Keyboard->setMinimumHeight(70);
+  page.addWidget(v.Keyboard);
+}
+
+}  // namespace
+
 TCorvatForm::TCorvatForm(QWidget* parent) : QMainWindow(parent) {
   setObjectName("CorvatForm");
   BuildActions();
@@ -50,7 +88,7 @@ TCorvatForm::TCorvatForm(QWidget* parent) : QMainWindow(parent) {
   BuildCentral();
   BuildTreeMenu();
   resize(1124, 700);
-  for (int t = 0; t < kTabs; ++t) models_[t]->SetDocument(nullptr);
+  for (int t = 0; t < kTabs; ++t) tabs_[t].Model->SetDocument(nullptr);
   UpdateDocumentList();
   SelectTab(0);
   ConnectMidiInput();
@@ -68,7 +106,7 @@ TCorvatForm::~TCorvatForm() {
   StopPlayback();
   // Views and models go before the documents they show.
   for (TKeyRangeView* v : {presetKeyRanges_, splitsKeyRanges_}) v->Clear();
-  for (int t = 0; t < kTabs; ++t) models_[t]->SetDocument(nullptr);
+  for (int t = 0; t < kTabs; ++t) tabs_[t].Model->SetDocument(nullptr);
   sel_ = {};
 }
 
@@ -125,7 +163,7 @@ void TCorvatForm::BuildActions() {
   connect(sortA, &QAction::toggled, this, [this](bool on) {
     ConfigStore().WriteBool("Files", "Alphasort 1", on);
     for (int t = 0; t < kTabs; ++t) {
-      models_[t]->SetAlphaSortSamplesAndInstruments(on);
+      tabs_[t].Model->SetAlphaSortSamplesAndInstruments(on);
       RebuildTree(t);
     }
   });
@@ -134,7 +172,7 @@ void TCorvatForm::BuildActions() {
   sortP->setEnabled(true);
   connect(sortP, &QAction::toggled, this, [this](bool on) {
     for (int t = 0; t < kTabs; ++t) {
-      models_[t]->SetAlphaSortPresets(on);
+      tabs_[t].Model->SetAlphaSortPresets(on);
       RebuildTree(t);
     }
   });
@@ -156,7 +194,7 @@ void TCorvatForm::BuildActions() {
   Action("actSetup")->setEnabled(true);
   auto* focusTree = Add("actFocusTree", "Focus on Treeview", QKeySequence("F1"));
   focusTree->setEnabled(true);
-  connect(focusTree, &QAction::triggered, this, [this] { trees_[activeTab_]->setFocus(); });
+  connect(focusTree, &QAction::triggered, this, [this] { CurTab().Tree->setFocus(); });
   connect(Add("actFocusKeyboard", "Focus on Keyboard (for PC keys)", QKeySequence("F4")), &QAction::triggered, this,
           &TCorvatForm::FocusKeyboard);
   Action("actFocusKeyboard")->setEnabled(true);
@@ -279,18 +317,18 @@ void TCorvatForm::BuildCentral() {
     nav->addAction(Action(n));
   }
   connect(Action("actNavSamples"), &QAction::triggered, this, [this] {
-    const QModelIndex r = models_[activeTab_]->RootIndex(TNodeType::nSamples);
-    FocusNode(models_[activeTab_]->rowCount(r) ? models_[activeTab_]->index(0, 0, r) : r);
+    const QModelIndex r = CurTab().Model->RootIndex(TNodeType::nSamples);
+    FocusNode(CurTab().Model->rowCount(r) ? CurTab().Model->index(0, 0, r) : r);
   });
   connect(Action("actNavInstruments"), &QAction::triggered, this, [this] {
-    const QModelIndex r = models_[activeTab_]->RootIndex(TNodeType::nInstruments);
+    const QModelIndex r = CurTab().Model->RootIndex(TNodeType::nInstruments);
     if (sel_.CurrentInstrument) GotoInstrument(sel_.CurrentInstrument, true);
-    else FocusNode(models_[activeTab_]->rowCount(r) ? models_[activeTab_]->index(0, 0, r) : r);
+    else FocusNode(CurTab().Model->rowCount(r) ? CurTab().Model->index(0, 0, r) : r);
   });
   connect(Action("actNavPresets"), &QAction::triggered, this, [this] {
-    const QModelIndex r = models_[activeTab_]->RootIndex(TNodeType::nPresets);
+    const QModelIndex r = CurTab().Model->RootIndex(TNodeType::nPresets);
     if (sel_.CurrentPreset) GotoPreset(sel_.CurrentPreset->Bank, sel_.CurrentPreset->Preset);
-    else FocusNode(models_[activeTab_]->rowCount(r) ? models_[activeTab_]->index(0, 0, r) : r);
+    else FocusNode(CurTab().Model->rowCount(r) ? CurTab().Model->index(0, 0, r) : r);
   });
   auto* nav2 = new QToolBar(treePane_);
   for (auto n : {"actPrevNode", "actLinkNode", "actEditName"}) nav2->addAction(Action(n));
@@ -316,18 +354,18 @@ void TCorvatForm::BuildCentral() {
   left->addWidget(docList_);
   treeStack_ = new QStackedWidget(treePane_);
   for (int t = 0; t < kTabs; ++t) {
-    models_[t] = new TDocTreeModel(this);
-    connect(models_[t], &TDocTreeModel::SplitDropped, this, [this](RInstData* id, int from, int to) {
+    tabs_[t].Model = new TDocTreeModel(this);
+    connect(tabs_[t].Model, &TDocTreeModel::SplitDropped, this, [this](RInstData* id, int from, int to) {
       // After the view has finished its drag.
       QTimer::singleShot(100, this, [this, id, from, to] {
-        TSf2Riff* doc = docs_[activeTab_].get();
+        TSf2Riff* doc = CurTab().Doc.get();
         if (doc && doc->IndexOfInst(id) >= 0) DropSplit(id, from, to);
       });
     });
     auto* tv = new QTreeView(treeStack_);
     tv->setObjectName(QString("Tree%1").arg(t));
     tv->setHeaderHidden(true);
-    tv->setModel(models_[t]);
+    tv->setModel(tabs_[t].Model);
     tv->setUniformRowHeights(true);
     tv->setSelectionMode(QAbstractItemView::ExtendedSelection);
     tv->setToolTip("Use right mouse for popup menu!");
@@ -344,7 +382,7 @@ void TCorvatForm::BuildCentral() {
             [this, tv](const QPoint& p) { treeMenu_->popup(tv->viewport()->mapToGlobal(p)); });
     connect(tv->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& cur) { OnTreeClicked(cur); });
-    trees_[t] = tv;
+    tabs_[t].Tree = tv;
     treeStack_->addWidget(tv);
   }
   left->addWidget(treeStack_, 1);
@@ -398,8 +436,8 @@ void TCorvatForm::BuildCentral() {
   presetScroll_->setFocusPolicy(Qt::StrongFocus);
   // Acts only while it has the focus: moved by the user, not by the selection.
   connect(presetScroll_, &QScrollBar::valueChanged, this, [this](int v) {
-    if (!presetScroll_->hasFocus() || browsing_ || !docs_[activeTab_]) return;
-    TDocTreeModel* m = models_[activeTab_];
+    if (!presetScroll_->hasFocus() || browsing_ || !CurTab().Doc) return;
+    TDocTreeModel* m = CurTab().Model;
     const QModelIndex root = m->RootIndex(TNodeType::nPresets);
     if (v < 0 || v >= m->rowCount(root)) {
       UserIO().Error("SoundFont or Preset not found");
@@ -417,21 +455,8 @@ void TCorvatForm::BuildCentral() {
   presetVolume_->setToolTip("Preset volume");
   top->addWidget(presetVolume_);
   pl->addLayout(top);
-  auto* pHold = new QLabel("The layers grid appears here.", preset);
-  pHold->setAlignment(Qt::AlignCenter);
-  pHold->setEnabled(false);
-  pl->addWidget(pHold, 1);
-  presetKeyRanges_ = new TKeyRangeView(preset);
-  presetKeyRanges_->setObjectName("pbPresetKeyRanges");
-  presetKeyRanges_->setMinimumHeight(90);
-  pl->addWidget(presetKeyRanges_, 1);
-  layersKeyInfo_ = new QLabel(preset);
-  layersKeyInfo_->setObjectName("stKeyInfoLayers");
-  pl->addWidget(layersKeyInfo_);
-  layersKeyboard_ = new TKeyboardForm(&layersHost_, preset);
-  layersKeyboard_->setObjectName("LayersKeyboard");
-  layersKeyboard_->setMinimumHeight(70);
-  pl->addWidget(layersKeyboard_);
+  AddZoneViews(*pl, "The layers grid appears here.", {"pbPresetKeyRanges", "stKeyInfoLayers", "LayersKeyboard"},
+               layersHost_, {presetKeyRanges_, layersKeyInfo_, layersKeyboard_});
   pages_->addTab(preset, "Preset");
 
   auto* inst = new QWidget;
@@ -446,21 +471,9 @@ void TCorvatForm::BuildCentral() {
   instLabel_->setObjectName("UsedByCount");
   used->addWidget(instLabel_);
   instL->addLayout(used);
-  auto* iHold = new QLabel("The splits grid and split editor appear here.", inst);
-  iHold->setAlignment(Qt::AlignCenter);
-  iHold->setEnabled(false);
-  instL->addWidget(iHold, 1);
-  splitsKeyRanges_ = new TKeyRangeView(inst);
-  splitsKeyRanges_->setObjectName("pbSplitsKeyRanges");
-  splitsKeyRanges_->setMinimumHeight(90);
-  instL->addWidget(splitsKeyRanges_, 1);
-  splitsKeyInfo_ = new QLabel(inst);
-  splitsKeyInfo_->setObjectName("stKeyInfoSplits");
-  instL->addWidget(splitsKeyInfo_);
-  splitsKeyboard_ = new TKeyboardForm(&splitsHost_, inst);
-  splitsKeyboard_->setObjectName("SplitsKeyboard");
-  splitsKeyboard_->setMinimumHeight(70);
-  instL->addWidget(splitsKeyboard_);
+  AddZoneViews(*instL, "The splits grid and split editor appear here.",
+               {"pbSplitsKeyRanges", "stKeyInfoSplits", "SplitsKeyboard"}, splitsHost_,
+               {splitsKeyRanges_, splitsKeyInfo_, splitsKeyboard_});
   pages_->addTab(inst, "Instrument");
 
   auto* sample = new QWidget;
@@ -524,9 +537,9 @@ void TCorvatForm::BuildTreeMenu() {
 
 void TCorvatForm::UpdateTreeMenu() {
   if (browsing_) return;
-  trees_[activeTab_]->setFocus();
-  TSf2Riff* doc = docs_[activeTab_].get();
-  const TTreeData* d = doc ? models_[activeTab_]->NodeData(trees_[activeTab_]->currentIndex()) : nullptr;
+  CurTab().Tree->setFocus();
+  TSf2Riff* doc = CurTab().Doc.get();
+  const TTreeData* d = doc ? CurTab().Model->NodeData(CurTab().Tree->currentIndex()) : nullptr;
   auto set = [this](const char* name, bool on) { findChild<QAction*>(name)->setEnabled(on); };
   for (auto n : {"tmNewPreset", "tmNewInstrument", "tmCopySamples", "tmCopy", "tmDelete", "tmCloseFile"}) set(n, doc);
   set("tmPaste", doc && !copyList_.empty());
@@ -552,10 +565,10 @@ bool TCorvatForm::eventFilter(QObject* obj, QEvent* ev) { return QMainWindow::ev
 // ---------------------------------------------------------------- documents
 
 TSf2Riff* TCorvatForm::GetCurrSf2() const {
-  return browsing_ ? docs_[kBrowseSlot].get() : docs_[activeTab_].get();
+  return browsing_ ? tabs_[kBrowseSlot].Doc.get() : CurTab().Doc.get();
 }
 
-bool TCorvatForm::CheckIfSoundFontExists(int slot) const { return slot >= 0 && slot <= kBrowseSlot && docs_[slot]; }
+bool TCorvatForm::CheckIfSoundFontExists(int slot) const { return slot >= 0 && slot <= kBrowseSlot && tabs_[slot].Doc; }
 
 bool TCorvatForm::OpenSoundFont(const std::string& path, int tab, bool forceNew) {
   if (tab < 0) tab = activeTab_;
@@ -582,8 +595,8 @@ bool TCorvatForm::OpenSoundFont(const std::string& path, int tab, bool forceNew)
   // A file already open switches to its tab.
   if (!forceNew)
     for (int t = 0; t < kTabs; ++t)
-      if (docs_[t] && !docs_[t]->FileName.empty() && ext != ".snap" &&
-          fs::weakly_canonical(docs_[t]->FileName, ec).string() == canon) {
+      if (tabs_[t].Doc && !tabs_[t].Doc->FileName.empty() && ext != ".snap" &&
+          fs::weakly_canonical(tabs_[t].Doc->FileName, ec).string() == canon) {
         SelectTab(t);
         return true;
       }
@@ -594,28 +607,28 @@ bool TCorvatForm::OpenSoundFont(const std::string& path, int tab, bool forceNew)
   if (doc->FileType == 255) return false;
   newConfig_ = true;
   CloseTab(tab);
-  docs_[tab] = std::move(doc);
-  docSerial_[tab] = ++nextSerial_;
-  saveAs_[tab] = false;
-  snapshotSaved_[tab] = false;
-  snapshotName_[tab] = ext == ".snap" ? fs::path(fn).filename().string() : std::string();
+  tabs_[tab].Doc = std::move(doc);
+  tabs_[tab].Serial = ++nextSerial_;
+  tabs_[tab].SaveAs = false;
+  tabs_[tab].SnapshotSaved = false;
+  tabs_[tab].SnapshotName = ext == ".snap" ? fs::path(fn).filename().string() : std::string();
   MarkClean(tab);
   if (ext == ".snap") {
     // Its state is saved in the snapshot; the SoundFont file may differ.
-    snapshotSaved_[tab] = true;
-    snapshotMark_[tab] = ChangeMark(docs_[tab].get());
-    if (docs_[tab]->FChanged) cleanDepth_[tab] = -1;
+    tabs_[tab].SnapshotSaved = true;
+    tabs_[tab].SnapshotMark = ChangeMark(tabs_[tab].Doc.get());
+    if (tabs_[tab].Doc->FChanged) tabs_[tab].CleanDepth = -1;
   }
   newInsts_ = newSamples_ = false;
-  history_[tab].clear();
+  tabs_[tab].History.clear();
   ConfigStore cs;
-  if (!docs_[tab]->FileName.empty()) {
-    cs.WriteString("Files", "Last Zanit SoundFont", docs_[tab]->FileName);
-    cs.WriteString("Files", "Last Zanit source path", fs::path(docs_[tab]->FileName).parent_path().string());
+  if (!tabs_[tab].Doc->FileName.empty()) {
+    cs.WriteString("Files", "Last Zanit SoundFont", tabs_[tab].Doc->FileName);
+    cs.WriteString("Files", "Last Zanit source path", fs::path(tabs_[tab].Doc->FileName).parent_path().string());
   }
-  models_[tab]->SetDocument(docs_[tab].get());
-  trees_[tab]->expand(models_[tab]->RootIndex(TNodeType::nPresets));
-  trees_[tab]->expand(models_[tab]->RootIndex(TNodeType::nInstruments));
+  tabs_[tab].Model->SetDocument(tabs_[tab].Doc.get());
+  tabs_[tab].Tree->expand(tabs_[tab].Model->RootIndex(TNodeType::nPresets));
+  tabs_[tab].Tree->expand(tabs_[tab].Model->RootIndex(TNodeType::nInstruments));
   activeTab_ = -1;
   SelectTab(tab);
   if (!sel_.CurrentPreset) GotoPreset(0, 0);
@@ -623,20 +636,20 @@ bool TCorvatForm::OpenSoundFont(const std::string& path, int tab, bool forceNew)
 }
 
 void TCorvatForm::CloseTab(int tab) {
-  if (tab < 0 || tab >= kTabs || !docs_[tab]) return;
+  if (tab < 0 || tab >= kTabs || !tabs_[tab].Doc) return;
   StopPlayback();
-  for (TKeyRangeView* v : {presetKeyRanges_, splitsKeyRanges_}) v->ForgetDocument(docs_[tab].get());
+  for (TKeyRangeView* v : {presetKeyRanges_, splitsKeyRanges_}) v->ForgetDocument(tabs_[tab].Doc.get());
   // Everything that points into the document lets go before it is freed.
   if (tab == activeTab_) sel_ = {};
-  tabSel_[tab] = {};
-  history_[tab].clear();
-  snapshotName_[tab].clear();
-  snapshotSaved_[tab] = false;
-  saveAs_[tab] = false;
-  docSerial_[tab] = 0;
+  tabs_[tab].Selection = {};
+  tabs_[tab].History.clear();
+  tabs_[tab].SnapshotName.clear();
+  tabs_[tab].SnapshotSaved = false;
+  tabs_[tab].SaveAs = false;
+  tabs_[tab].Serial = 0;
   newConfig_ = true;
-  models_[tab]->SetDocument(nullptr);
-  docs_[tab].reset();
+  tabs_[tab].Model->SetDocument(nullptr);
+  tabs_[tab].Doc.reset();
   if (tab == activeTab_) {
     activeTab_ = -1;
     SelectTab(tab);
@@ -647,7 +660,7 @@ void TCorvatForm::CloseTab(int tab) {
 
 void TCorvatForm::SelectTab(int tab) {
   if (tab < 0 || tab >= kTabs) return;
-  if (activeTab_ >= 0 && activeTab_ < kTabs) tabSel_[activeTab_] = sel_;
+  if (activeTab_ >= 0 && activeTab_ < kTabs) CurTab().Selection = sel_;
   activeTab_ = tab;
   browsing_ = false;
   treeStack_->setCurrentIndex(tab);
@@ -655,15 +668,15 @@ void TCorvatForm::SelectTab(int tab) {
     QSignalBlocker b(docList_);
     docList_->setCurrentRow(tab);
   }
-  sel_ = tabSel_[tab];
+  sel_ = tabs_[tab].Selection;
   ValidateSelection();
-  TSf2Riff* doc = docs_[tab].get();
+  TSf2Riff* doc = tabs_[tab].Doc.get();
   EnableCommands(doc != nullptr);
-  Action("actPrevNode")->setEnabled(!history_[tab].empty());
-  findChild<QAction*>("tmGoBack")->setEnabled(!history_[tab].empty());
+  Action("actPrevNode")->setEnabled(!tabs_[tab].History.empty());
+  findChild<QAction*>("tmGoBack")->setEnabled(!tabs_[tab].History.empty());
   ShowFileInfo();
   if (doc) {
-    const QModelIndex cur = trees_[tab]->currentIndex();
+    const QModelIndex cur = tabs_[tab].Tree->currentIndex();
     if (cur.isValid()) OnTreeClicked(cur);
     else pages_->setCurrentIndex(0);
   } else {
@@ -690,7 +703,7 @@ void TCorvatForm::ValidateSelection() {
 
 // File names are the system's (UTF-8), not document texts.
 QString TCorvatForm::DocumentListRow(int tab) const {
-  return QString::fromStdString(DocumentListText(tab, docs_[tab].get()));
+  return QString::fromStdString(DocumentListText(tab, tabs_[tab].Doc.get()));
 }
 
 void TCorvatForm::UpdateDocumentList() {
@@ -706,7 +719,7 @@ void TCorvatForm::EnableCommands(bool on) {
   saveInfo_->setEnabled(on);
   Action("actPrevPreset")->setEnabled(on);
   Action("actNextPreset")->setEnabled(on);
-  TSf2Riff* doc = docs_[activeTab_].get();
+  TSf2Riff* doc = CurTab().Doc.get();
   Action("actNavSamples")->setEnabled(doc && !doc->AllSamples.empty());
   Action("actNavInstruments")->setEnabled(doc && !doc->AllInsts.empty());
   Action("actNavPresets")->setEnabled(doc && !doc->AllPresets.empty());
@@ -717,7 +730,7 @@ void TCorvatForm::EnableCommands(bool on) {
 }
 
 void TCorvatForm::UpdateNodeCommands() {
-  const TTreeData* d = docs_[activeTab_] && !browsing_ ? models_[activeTab_]->NodeData(trees_[activeTab_]->currentIndex())
+  const TTreeData* d = CurTab().Doc && !browsing_ ? CurTab().Model->NodeData(CurTab().Tree->currentIndex())
                                                        : nullptr;
   const bool preset = d && (d->iType == TNodeType::nPreset || d->iType == TNodeType::nLayer);
   const bool inst = d && (d->iType == TNodeType::nInstrument || d->iType == TNodeType::nSplit);
@@ -729,7 +742,7 @@ void TCorvatForm::UpdateNodeCommands() {
 // ---------------------------------------------------------------- pages
 
 void TCorvatForm::ShowFileInfo() {
-  TSf2Riff* doc = docs_[activeTab_].get();
+  TSf2Riff* doc = CurTab().Doc.get();
   infoGrid_->clearContents();
   if (!doc) {
     infoGrid_->setRowCount(0);
@@ -754,7 +767,7 @@ void TCorvatForm::ShowFileInfo() {
 }
 
 void TCorvatForm::ShowStatistics() {
-  TSf2Riff* doc = docs_[activeTab_].get();
+  TSf2Riff* doc = CurTab().Doc.get();
   if (!doc) return;
   const auto stats = ComputeStatistics(*doc, false, false);
   statsGrid_->setRowCount(static_cast<int>(stats.size()));
@@ -767,7 +780,7 @@ void TCorvatForm::ShowStatistics() {
 }
 
 void TCorvatForm::SaveFileInfo() {
-  TSf2Riff* doc = docs_[activeTab_].get();
+  TSf2Riff* doc = CurTab().Doc.get();
   if (!doc) return;
   auto rows = FileInfoRows(*doc);
   for (int r = 0; r < static_cast<int>(rows.size()) && r < infoGrid_->rowCount(); ++r)
@@ -782,25 +795,30 @@ void TCorvatForm::SaveFileInfo() {
 
 void TCorvatForm::Sf2HasChanged() {
   if (browsing_) return;
-  TSf2Riff* doc = docs_[activeTab_].get();
-  setWindowTitle(QString::fromStdString(WindowCaption(VersionString(), doc, snapshotName_[activeTab_])));
+  TSf2Riff* doc = CurTab().Doc.get();
+  setWindowTitle(QString::fromStdString(WindowCaption(VersionString(), doc, CurTab().SnapshotName)));
   // A change after the last snapshot: the save question no longer mentions it.
-  if (doc && doc->FChanged && snapshotSaved_[activeTab_] && snapshotMark_[activeTab_] != ChangeMark(doc))
-    snapshotSaved_[activeTab_] = false;
+  if (doc && doc->FChanged && CurTab().SnapshotSaved && CurTab().SnapshotMark != ChangeMark(doc))
+    CurTab().SnapshotSaved = false;
   SetUndoHint();
   ShowStatistics();
   UpdateDocumentList();
+  emit events_.DocumentChanged();
+}
+
+void TCorvatForm::DocumentChanged() {
+  if (TSf2Riff* doc = GetCurrSf2(); doc && !browsing_) doc->FChanged = true;
+  Sf2HasChanged();
 }
 
 // ---------------------------------------------------------------- commands
 
 void TCorvatForm::OnOpen() {
-  QFileDialog dlg(this, "Open SoundFont", QString::fromStdString(ConfigStore().ReadString("Files", "Last Zanit source path", "")),
-                  "SoundFonts (*.sf2 *.SF2 *.dls *.DLS *.snap);;All files (*)");
-  dlg.setOption(QFileDialog::DontUseNativeDialog);
-  dlg.setFileMode(QFileDialog::ExistingFile);
-  if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return;
-  const QString f = dlg.selectedFiles().first();
+  const QStringList files =
+      prompts_->ChooseFiles("Open SoundFont", QString::fromStdString(ConfigStore().ReadString("Files", "Last Zanit source path", "")),
+                            "SoundFonts (*.sf2 *.SF2 *.dls *.DLS *.snap);;All files (*)", false);
+  if (files.isEmpty()) return;
+  const QString f = files.first();
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const bool ok = OpenSoundFont(f.toStdString());
   QApplication::restoreOverrideCursor();
@@ -814,13 +832,13 @@ void TCorvatForm::OnAbout() {
   box.setInformativeText(QString("This is version %1 of this software. Visit the home page for updates and news.\n%2")
                              .arg(QString::fromStdString(VersionString()), QSysInfo::prettyProductName()));
   box.addButton("&Close", QMessageBox::RejectRole);
-  box.exec();
+  Exec(box);
 }
 
 void TCorvatForm::OnHelpFile() {
   const QString pdf = QString::fromStdString(ExePath()) + "Zanit_help.pdf";
   if (!QFileInfo::exists(pdf)) {
-    QMessageBox::critical(this, "Zanit", "Zanit_help.pdf could not be located.");
+    UserIO().Error("Zanit_help.pdf could not be located.");
     return;
   }
   QDesktopServices::openUrl(QUrl::fromLocalFile(pdf));
@@ -872,9 +890,9 @@ void TCorvatForm::SaveSettings() {
   cs.DeleteKey("Files", "Last preset");
   cs.DeleteKey("Files", "Last Instrument");
   cs.DeleteKey("Files", "Last Sample");
-  TSf2Riff* doc = docs_[activeTab_].get();
+  TSf2Riff* doc = CurTab().Doc.get();
   // "Last Zanit SoundFont" is the file opened last (written when it opened).
-  const TTreeData* d = models_[activeTab_]->NodeData(trees_[activeTab_]->currentIndex());
+  const TTreeData* d = CurTab().Model->NodeData(CurTab().Tree->currentIndex());
   if (doc && d) {
     char buf[128];
     switch (d->iType) {
@@ -918,10 +936,10 @@ void TCorvatForm::HandleArguments(const QStringList& args) {
 }
 
 bool TCorvatForm::AskSaveChanges(int tab) {
-  TSf2Riff* doc = tab >= 0 && tab < kTabs ? docs_[tab].get() : nullptr;
+  TSf2Riff* doc = tab >= 0 && tab < kTabs ? tabs_[tab].Doc.get() : nullptr;
   if (!doc || !doc->FChanged) return true;
   std::string text = "The SoundFont\n\"" + doc->FileName + "\"\nhas changed! Do you want to save the changes?";
-  if (!snapshotName_[tab].empty() && snapshotSaved_[tab]) text += "\nNOTE: A Snapshot was saved recently!";
+  if (!tabs_[tab].SnapshotName.empty() && tabs_[tab].SnapshotSaved) text += "\nNOTE: A Snapshot was saved recently!";
   const TAnswer a = UserIO().AskCaptioned("Save SoundFont?", text, btnYes | btnNo | btnCancel);
   if (a == TAnswer::No) return true;
   if (a != TAnswer::Yes) return false;
@@ -930,12 +948,12 @@ bool TCorvatForm::AskSaveChanges(int tab) {
   bool snap = false;
   TSaveHooks hooks;
   hooks.ChooseTarget = [this](std::string& n) { return ChooseSaveTargetDialog(n); };
-  const bool asNew = doc->newFile || saveAs_[tab] || doc->FileType != 1;
+  const bool asNew = doc->newFile || tabs_[tab].SaveAs || doc->FileType != 1;
   if (asNew) name.clear();
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const int r = SaveSf2File(*doc, name, asNew, false, true, true, snap, {}, &hooks);
   QApplication::restoreOverrideCursor();
-  if (r == 0 && asNew && !snap) saveAs_[tab] = false;
+  if (r == 0 && asNew && !snap) tabs_[tab].SaveAs = false;
   if (r == 0 && !snap) MarkClean(tab);
   UpdateDocumentList();
   // A failed or cancelled save keeps the document (and its changes) open.
@@ -943,14 +961,7 @@ bool TCorvatForm::AskSaveChanges(int tab) {
 }
 
 bool TCorvatForm::ChooseSaveTargetDialog(std::string& name) {
-  if (ChooseSaveTarget) return ChooseSaveTarget(name);
-  QFileDialog dlg(this, "Save SoundFont as", QString::fromStdString(name), "SoundFonts (*.sf2)");
-  dlg.setOption(QFileDialog::DontUseNativeDialog);
-  dlg.setAcceptMode(QFileDialog::AcceptSave);
-  dlg.setDefaultSuffix("sf2");
-  if (Exec(dlg) != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
-  name = dlg.selectedFiles().first().toStdString();
-  return true;
+  return prompts_->ChooseSaveTarget("Save SoundFont as", "SoundFonts (*.sf2)", "sf2", name);
 }
 
 bool TCorvatForm::CloseCommand(int tab) {
@@ -960,9 +971,9 @@ bool TCorvatForm::CloseCommand(int tab) {
 }
 
 int TCorvatForm::SaveCommand() {
-  TSf2Riff* doc = docs_[activeTab_].get();
+  TSf2Riff* doc = CurTab().Doc.get();
   if (!doc || browsing_ || KeyboardHoldsPCKey('S')) return 1;
-  if (saveAs_[activeTab_] || doc->newFile || doc->FileType != 1) return SaveAsCommand();
+  if (CurTab().SaveAs || doc->newFile || doc->FileType != 1) return SaveAsCommand();
   const TPlaybackHold hold(*this);
   std::string name = doc->FileName;
   bool snap = false;
@@ -981,7 +992,7 @@ int TCorvatForm::SaveCommand() {
 }
 
 int TCorvatForm::SaveAsCommand() {
-  TSf2Riff* doc = docs_[activeTab_].get();
+  TSf2Riff* doc = CurTab().Doc.get();
   if (!doc || browsing_) return 1;
   const TPlaybackHold hold(*this);
   TSaveHooks hooks;
@@ -996,7 +1007,7 @@ int TCorvatForm::SaveAsCommand() {
     const int tab = activeTab_;
     CloseTab(tab);
     OpenSoundFont(name, tab, true);
-    saveAs_[tab] = false;
+    tabs_[tab].SaveAs = false;
   }
   Sf2HasChanged();
   return r;

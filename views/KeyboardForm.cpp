@@ -1,4 +1,4 @@
-#include "KeyboardView.h"
+#include "KeyboardForm.h"
 
 #include <QActionGroup>
 #include <QContextMenuEvent>
@@ -12,7 +12,7 @@
 #include <cmath>
 
 #include "ConfigStore.h"
-#include "Engine.h"
+#include "Render.h"
 
 namespace zanit {
 

@@ -1,0 +1,39 @@
+#include "GuiPrompts.h"
+
+#include <QFileDialog>
+#include <QInputDialog>
+
+namespace zanit {
+
+int TDialogPrompts::ExecDialog(QDialog& dlg) { return dlg.exec(); }
+
+QStringList TDialogPrompts::ChooseFiles(const QString& caption, const QString& folder, const QString& filter,
+                                        bool many) {
+  QFileDialog dlg(parent_, caption, folder, filter);
+  dlg.setOption(QFileDialog::DontUseNativeDialog);
+  dlg.setFileMode(many ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+  if (ExecDialog(dlg) != QDialog::Accepted) return {};
+  return dlg.selectedFiles();
+}
+
+bool TDialogPrompts::ChooseSaveTarget(const QString& caption, const QString& filter, const QString& suffix,
+                                      std::string& name) {
+  QFileDialog dlg(parent_, caption, QString::fromStdString(name), filter);
+  dlg.setOption(QFileDialog::DontUseNativeDialog);
+  dlg.setAcceptMode(QFileDialog::AcceptSave);
+  dlg.setDefaultSuffix(suffix);
+  if (ExecDialog(dlg) != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
+  name = dlg.selectedFiles().first().toStdString();
+  return true;
+}
+
+bool TDialogPrompts::AskText(const QString& caption, const QString& label, std::string& text) {
+  bool ok = false;
+  const QString t =
+      QInputDialog::getText(parent_, caption, label, QLineEdit::Normal, QString::fromStdString(text), &ok);
+  if (!ok) return false;
+  text = t.trimmed().toStdString();
+  return true;
+}
+
+}  // namespace zanit

@@ -1,0 +1,50 @@
+#pragma once
+// What only the desktop program asks the user: files to open, a file to
+// save to, a line of text, a dialog to run. Questions and messages of the
+// document operations go through IUserIO (core/UserIO.h) instead. The
+// window and its editors ask through this one interface; tests implement it.
+#include <QString>
+#include <QStringList>
+#include <string>
+
+class QDialog;
+class QWidget;
+
+namespace zanit {
+
+struct TEngineConfig;
+
+class IGuiPrompts {
+ public:
+  virtual ~IGuiPrompts() = default;
+  // Runs a modal dialog; its result (QDialog::Accepted or Rejected).
+  virtual int ExecDialog(QDialog& dlg) = 0;
+  // Existing files to open, several when `many`; empty when cancelled.
+  virtual QStringList ChooseFiles(const QString& caption, const QString& folder, const QString& filter, bool many) = 0;
+  // A file to write to: `name` holds the proposal, then the choice; false
+  // when cancelled. `suffix` is added to a name typed without one.
+  virtual bool ChooseSaveTarget(const QString& caption, const QString& filter, const QString& suffix,
+                                std::string& name) = 0;
+  // A line of text: `text` holds the proposal, then the answer (trimmed);
+  // false when cancelled.
+  virtual bool AskText(const QString& caption, const QString& label, std::string& text) = 0;
+  // The output a new engine opens: the settings' choice unless changed here
+  // (tests play on a null or a JACK output of their own).
+  virtual void AdjustEngineConfig(TEngineConfig& cfg) { (void)cfg; }
+};
+
+// The program's own dialogs, over `parent`.
+class TDialogPrompts : public IGuiPrompts {
+ public:
+  explicit TDialogPrompts(QWidget* parent = nullptr) : parent_(parent) {}
+  int ExecDialog(QDialog& dlg) override;
+  QStringList ChooseFiles(const QString& caption, const QString& folder, const QString& filter, bool many) override;
+  bool ChooseSaveTarget(const QString& caption, const QString& filter, const QString& suffix,
+                        std::string& name) override;
+  bool AskText(const QString& caption, const QString& label, std::string& text) override;
+
+ private:
+  QWidget* parent_;
+};
+
+}  // namespace zanit

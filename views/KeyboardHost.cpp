@@ -1,0 +1,30 @@
+#include "KeyboardHost.h"
+
+#include <QLabel>
+
+namespace zanit {
+
+bool TKeyboardHost::HasSource(TKeyboardForm&) {
+  const TCurrentSelection& s = host_.CurrentSelection();
+  return layers_ ? s.CurrentPreset != nullptr : s.CurrentInstrument != nullptr;
+}
+
+TRender* TKeyboardHost::StartSynth(TKeyboardForm&) { return host_.EngineToPlay(layers_); }
+
+void TKeyboardHost::ShowStatus(TKeyboardForm&, int panel, const QString& text) { host_.ShowStatus(panel, text); }
+
+bool TKeyboardHost::MiddleCIsC3(TKeyboardForm&) { return host_.MiddleCIsC3(); }
+
+TKeyZones TKeyboardHost::ZonesForLookup(TKeyboardForm&) {
+  const TCurrentSelection& s = host_.CurrentSelection();
+  TKeyZones z;
+  if (layers_) z.Preset = s.CurrentPreset;
+  else z.Instrument = s.CurrentInstrument;
+  return z;
+}
+
+void TKeyboardHost::ShowKeyInfo(TKeyboardForm&, const QString& text, int) {
+  if (keyInfo_) keyInfo_->setText(text);
+}
+
+}  // namespace zanit
