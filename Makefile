@@ -71,3 +71,9 @@ fuzz: fuzz-build
 fuzz-smoke: fuzz-build
 	cd $(FUZZ_BUILD) && ctest --output-on-failure -j $(JOBS) -L fuzz
 
+# Installs the programs, libZanitLib.so and the desktop integration (menu
+# entry, icon, MIME types, AppStream data) under PREFIX.
+PREFIX ?= /usr/local
+.PHONY: install
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
