@@ -56,7 +56,7 @@ clean:
 
 # Fuzzing with clang's libFuzzer: `make fuzz` runs every target for
 # FUZZ_SECONDS (default 120) each and keeps corpora and findings outside the
-# repository ($$XDG_CACHE_HOME/zanit/fuzz); `make fuzz-smoke` (part of
+# repository ($XDG_CACHE_HOME/zanit/fuzz); `make fuzz-smoke` (part of
 # `make test`) runs each for 30 s from the seeds.
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 120
@@ -69,7 +69,7 @@ fuzz: fuzz-build
 	FUZZ_SECONDS=$(FUZZ_SECONDS) bash scripts/fuzz-run $(FUZZ_BUILD)
 
 fuzz-smoke: fuzz-build
-	cd $(FUZZ_BUILD) && ctest --output-on-failure -j $(JOBS) -L fuzz
+	cd $(FUZZ_BUILD) && ctest -V -j $(JOBS) -L fuzz
 
 # Installs the programs, libZanitLib.so and the desktop integration (menu
 # entry, icon, MIME types, AppStream data) under PREFIX.
