@@ -213,6 +213,31 @@ int main(int argc, char** argv) {
   std::reverse(dls.Waves.begin(), dls.Waves.end());
   dls.PoolOrder = {2, 1, 0};
   Put("dls", "pooltable.dls", BuildDls(dls));
+  // One instrument, one region, one short wave: small inputs mutate fast.
+  TDlsBank tiny;
+  TDlsWave tw;
+  tw.Name = "w";
+  tw.Data = Le16(SineWave(16, 8));
+  tiny.Waves = {tw};
+  TDlsInstrument ti;
+  ti.Name = "i";
+  ti.Regions = {TDlsRegion{}};
+  tiny.Instruments = {ti};
+  tiny.Name = "t";
+  Put("dls", "tiny.dls", BuildDls(tiny));
+  // Files that crashed the import once (another RIFF form holding an
+  // instrument's or a region's chunks): refused now, and kept as seeds so a
+  // regression shows at once.
+  auto otherForm = [](const char type[4], const char id[4], size_t n) {
+    std::vector<uint8_t> body(type, type + 4);
+    const auto c = RiffChunk(id, std::vector<uint8_t>(n));
+    body.insert(body.end(), c.begin(), c.end());
+    return RiffChunk("RIFF", body);
+  };
+  Put("dls", "regress-ins-insh.dls", otherForm("ins ", "insh", 12));
+  Put("dls", "regress-rgn-rgnh.dls", otherForm("rgn ", "rgnh", 12));
+  Put("dls", "regress-rgn2-wlnk.dls", otherForm("rgn2", "wlnk", 12));
+  Put("dls", "regress-rgn-wsmp.dls", otherForm("rgn ", "wsmp", 20));
 
   // WAV
   TFixWav mono;
