@@ -416,8 +416,16 @@ bool TDLSFile::ReadPoolTable(uint64_t pos, uint32_t size) {
 bool TDLSFile::ResolveWaveLinks() {
   // A wave link names an entry of the pool table, which gives the wave's
   // place in the wave pool; the waves need not be stored in table order.
-  // Without a table the entries are the waves in file order.
+  // Without a table the entries are the waves in file order; so too with a
+  // table that names one place twice (some writers leave it zero-filled),
+  // which cannot be meant.
   if (!ptblSeen) return true;
+  std::vector<uint32_t> sorted = poolTable;
+  std::sort(sorted.begin(), sorted.end());
+  if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) {
+    Info_2("DLS: pool table with repeated offsets ignored");
+    return true;
+  }
   std::vector<uint32_t> waveOf(poolTable.size(), UINT32_MAX);
   for (size_t e = 0; e < poolTable.size(); ++e) {
     const uint64_t at = wvplData_ + poolTable[e];

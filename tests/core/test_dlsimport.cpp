@@ -361,11 +361,22 @@ TEST(DlsImport, WaveLinksFollowThePoolTable) {
   // The region without a wsmp of its own still takes its wave's loop.
   EXPECT_EQ(G(d.AllInsts[0]->SplitIGENs[1], gSampleModes).Amount, 1);
 
-  // Without a pool table the links are the waves in file order.
+  // Without a pool table, or with one that names a place twice (zero-filled
+  // by its writer), the links are the waves in file order.
+  auto zeroed = BuildDls(b);
+  {
+    const uint8_t tag[] = {'p', 't', 'b', 'l'};
+    const size_t at = static_cast<size_t>(std::search(zeroed.begin(), zeroed.end(), std::begin(tag), std::end(tag)) -
+                                          zeroed.begin());
+    for (size_t e = 0; e < 3; ++e) PatchU32(zeroed, at + 16 + 4 * e, 0);
+  }
   b.WritePtbl = false;
-  Opened plain(BuildDls(b));
-  ASSERT_EQ(plain.doc->FileType, 3);
-  EXPECT_EQ(plain.doc->AllInsts[0]->SplitIGENs[1].Sample->SName, "Stereo");
+  for (const auto& bytes : {BuildDls(b), zeroed}) {
+    Opened plain(bytes);
+    ASSERT_EQ(plain.doc->FileType, 3);
+    EXPECT_EQ(plain.doc->AllInsts[0]->SplitIGENs[1].Sample->SName, "Stereo");
+    EXPECT_EQ(plain.doc->AllInsts[0]->SplitIGENs[2].Sample->SName, "Ramp8");
+  }
 }
 
 // --- malformed files ---
