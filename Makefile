@@ -46,9 +46,34 @@ test: build build-asan build-tsan
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS) -L core
 	cd $(TSAN_BUILD) && ctest --output-on-failure -L engine
+	$(MAKE) fuzz-smoke
 
 bench: build
 	bash scripts/run-benchmarks $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(GUI_ASAN_BUILD)
+
+# Fuzzing with clang's libFuzzer: `make fuzz` runs every target for
+# FUZZ_SECONDS (default 120) each and keeps corpora and findings outside the
+# repository ($XDG_CACHE_HOME/zanit/fuzz); `make fuzz-smoke` (part of
+# `make test`) runs each for 30 s from the seeds.
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 120
+.PHONY: fuzz fuzz-build fuzz-smoke
+fuzz-build: deps
+	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DZANIT_FUZZ=ON -DZANIT_CORE_ONLY=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+
+fuzz: fuzz-build
+	FUZZ_SECONDS=$(FUZZ_SECONDS) bash scripts/fuzz-run $(FUZZ_BUILD)
+
+fuzz-smoke: fuzz-build
+	cd $(FUZZ_BUILD) && ctest -V -j $(JOBS) -L fuzz
+
+# Installs the programs, libZanitLib.so and the desktop integration (menu
+# entry, icon, MIME types, AppStream data) under PREFIX.
+PREFIX ?= /usr/local
+.PHONY: install
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)

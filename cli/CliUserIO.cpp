@@ -42,4 +42,10 @@ TAnswer TCliUserIO::Ask(const std::string& text, unsigned buttons) {
   return a;
 }
 
+TAnswer TCliUserIO::AskRisky(const std::string& text, unsigned) {
+  Errors.push_back(text);
+  std::fprintf(stderr, "error: %s -> No\n", text.c_str());
+  return TAnswer::No;
+}
+
 }  // namespace zanit::cli

@@ -20,6 +20,8 @@ class TCliUserIO : public IUserIO {
   void Warning(const std::string& text) override;
   void Information(const std::string& text) override;
   TAnswer Ask(const std::string& text, unsigned buttons) override;
+  // No flag answers these: the command refuses.
+  TAnswer AskRisky(const std::string& text, unsigned buttons) override;
   void ProgressStart(const std::string&, const std::string&, int) override {}
   bool ProgressStep(int, const std::string&) override { return false; }
   void ProgressEnd() override {}

@@ -15,7 +15,8 @@ const char kSaveUsage[] =
     "  --backup   when OUT exists, keep the old file as OUT with the extension\n"
     "             replaced by .bak.sf2\n"
     "Pending preset volume changes are applied.\n"
-    "Exit status 0 on success, 1 when IN cannot be read, otherwise the save's\n"
+    "Exit status 0 on success, 1 when IN or the data of any of its samples\n"
+    "cannot be read (nothing is written then), otherwise the save's\n"
     "result code (1 to 19), with its message on stderr.\n";
 
 int RunSave(const TArgs& args) {
@@ -41,6 +42,13 @@ int RunSave(const TArgs& args) {
   ui.io.Preferred = TAnswer::Yes;
   TSf2Riff doc(files[0], false);
   if (doc.FileType == 255) return 1;
+  // A sample whose data cannot be read would be written as silence.
+  if (const auto lost = doc.UnreadableSamples(); !lost.empty()) {
+    std::fprintf(stderr, "zanit-cli save: the data of %zu sample(s) of %s cannot be read; nothing written:\n",
+                 lost.size(), files[0].c_str());
+    for (const auto& n : lost) std::fprintf(stderr, "  %s\n", Cp1252ToUtf8(n).c_str());
+    return 1;
+  }
   ResetBackupQuestion();
   // An absolute name: a name without a folder would count as "let the user
   // choose", which has no meaning here.

@@ -81,6 +81,9 @@ int32_t TDLSFile::ReadFile(const std::string& filename) {
   instruments.clear();
   region.clear();
   sample.clear();
+  poolTable.clear();
+  ptblSeen = false;
+  wvplData_ = 0;
   instrnum = -1;
   numprogs = 0;
   colhSeen_ = false;
@@ -105,6 +108,12 @@ int32_t TDLSFile::ReadFile(const std::string& filename) {
   if (riffSize == 0 || riffSize > fileSize_ - 8) riffSize = fileSize_ - 8;
   if (riffSize < 4 || !Sf2.FS->ReadExact(8, hdr + 8, 4)) return Fail(dlsShortRead, "the file ends in its header");
   listoflists[0] = GetU32(hdr + 8);
+  // Another RIFF form (a WAV file, or a bare "ins " list) would put its own
+  // chunks where the walk expects an instrument or region to be open.
+  if (listoflists[0] != FourCC("DLS ")) {
+    Sf2.FS.reset();
+    return Fail(dlsNotRiff, "it is not a DLS file (its RIFF form is \"" + IdText(listoflists[0]) + "\")");
+  }
   ReadChunks(12, 8 + riffSize, 0);
   if (error) return error;
 
@@ -174,6 +183,9 @@ void TDLSFile::ReadChunks(uint64_t pos, uint64_t end, int depth) {
           break;
         }
         sample.emplace_back();
+        sample.back().listPos = pos;
+      } else if (type == FourCC("wvpl") && wvplData_ == 0) {
+        wvplData_ = data + 4;
       }
       ReadChunks(data + 4, data + size, depth + 1);
     } else {
@@ -270,7 +282,13 @@ void TDLSFile::HandleChunk(uint32_t id, uint64_t pos, uint32_t size, int depth) 
     colhSeen_ = true;
     numprogs = static_cast<int32_t>(n);
     instruments.assign(n, intrument_t{});
+  } else if (list == FourCC("DLS ") && id == FourCC("ptbl")) {
+    ReadPoolTable(pos, size);
   } else if (list == FourCC("ins ") && id == FourCC("insh")) {
+    if (instrnum < 0 || static_cast<size_t>(instrnum) >= instruments.size()) {
+      Fail(dlsBadChunk, "an instrument header lies outside any instrument");
+      return;
+    }
     if (size != 12) {
       Fail(dlsBadChunk, "an instrument header has the wrong size");
       return;
@@ -281,6 +299,8 @@ void TDLSFile::HandleChunk(uint32_t id, uint64_t pos, uint32_t size, int depth) 
     ins.bankLo = static_cast<uint16_t>(bank & 0xFFFF);
     ins.bankHi = static_cast<uint16_t>(bank >> 16);
     ins.progrm = static_cast<uint16_t>(GetU32(&b[8]) & 0x7F);
+  } else if (IsRegionList(list) && region.empty()) {
+    Fail(dlsBadChunk, "a region chunk lies outside any region");
   } else if (IsRegionList(list) && id == FourCC("rgnh")) {
     if (size > 14 || size < 8) {
       Fail(dlsBadChunk, "a region header has the wrong size");
@@ -369,6 +389,68 @@ void TDLSFile::HandleChunk(uint32_t id, uint64_t pos, uint32_t size, int depth) 
   }
 }
 
+bool TDLSFile::ReadPoolTable(uint64_t pos, uint32_t size) {
+  uint8_t h[8];
+  if (ptblSeen) return true;
+  if (size < 8 || !Sf2.FS->ReadExact(pos, h, 8)) {
+    Fail(dlsBadChunk, "its pool table at offset " + std::to_string(pos - 8) + " is too short");
+    return false;
+  }
+  const uint32_t headerSize = std::max<uint32_t>(GetU32(h), 8);
+  const uint32_t cues = GetU32(h + 4);
+  if (cues > kMaxWaves || headerSize > size || cues > (size - headerSize) / 4) {
+    Fail(dlsBadChunk, "its pool table at offset " + std::to_string(pos - 8) + " holds fewer entries than it announces");
+    return false;
+  }
+  std::vector<uint8_t> b(static_cast<size_t>(cues) * 4);
+  if (!Sf2.FS->ReadExact(pos + headerSize, b.data(), b.size())) {
+    Fail(dlsShortRead, "its pool table cannot be read");
+    return false;
+  }
+  poolTable.resize(cues);
+  for (size_t i = 0; i < cues; ++i) poolTable[i] = GetU32(&b[4 * i]);
+  ptblSeen = true;
+  return true;
+}
+
+bool TDLSFile::ResolveWaveLinks() {
+  // A wave link names an entry of the pool table, which gives the wave's
+  // place in the wave pool; the waves need not be stored in table order.
+  // Without a table the entries are the waves in file order; so too with a
+  // table that names one place twice (some writers leave it zero-filled),
+  // which cannot be meant.
+  if (!ptblSeen) return true;
+  std::vector<uint32_t> sorted = poolTable;
+  std::sort(sorted.begin(), sorted.end());
+  if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) {
+    Info_2("DLS: pool table with repeated offsets ignored");
+    return true;
+  }
+  std::vector<uint32_t> waveOf(poolTable.size(), UINT32_MAX);
+  for (size_t e = 0; e < poolTable.size(); ++e) {
+    const uint64_t at = wvplData_ + poolTable[e];
+    auto it = std::lower_bound(sample.begin(), sample.end(), at,
+                               [](const wave_t& w, uint64_t p) { return w.listPos < p; });
+    if (wvplData_ != 0 && it != sample.end() && it->listPos == at)
+      waveOf[e] = static_cast<uint32_t>(it - sample.begin());
+  }
+  for (size_t ri = 0; ri < region.size(); ++ri) {
+    REGION_t& r = region[ri];
+    if (!r.linked) continue;
+    const std::string which = "region " + std::to_string(ri) + " refers to wave ";
+    if (r.sampleIx >= waveOf.size()) {
+      Fail(dlsOutOfRange, which + std::to_string(r.sampleIx) + " of " + std::to_string(waveOf.size()));
+      return false;
+    }
+    if (waveOf[r.sampleIx] == UINT32_MAX) {
+      Fail(dlsOutOfRange, which + std::to_string(r.sampleIx) + ", whose pool table entry points at no wave");
+      return false;
+    }
+    r.sampleIx = waveOf[r.sampleIx];
+  }
+  return true;
+}
+
 void TDLSFile::AddBlocks(const TBlocks& blocks, std::vector<sfInstGenList>& gens) {
   for (const connblock_t& c : blocks) {
     const int v = c.scale / 65536;
@@ -436,6 +518,7 @@ void TDLSFile::AddBlocks(const TBlocks& blocks, std::vector<sfInstGenList>& gens
 }
 
 void TDLSFile::BuildTables() {
+  if (!ResolveWaveLinks()) return;
   TSf2RawTables& raw = Sf2.Raw;
   const size_t nW = sample.size();
   std::vector<uint32_t> frames(nW, 0);

@@ -66,6 +66,7 @@ struct wave_t {
   uint16_t bits = 16;
   uint32_t dataPos = 0;
   uint32_t dataSize = 0;
+  uint64_t listPos = 0;  // where the wave's LIST header starts in the file
   std::string name;
   TWsmp wsmp;
   bool hasSmpl = false;
@@ -101,6 +102,10 @@ class TDLSFile {
   std::vector<intrument_t> instruments;
   std::vector<REGION_t> region;
   std::vector<wave_t> sample;
+  // The pool table: for each table index (what a wave link names) the
+  // wave's offset from the start of the wave pool's contents.
+  std::vector<uint32_t> poolTable;
+  bool ptblSeen = false;
   int32_t instrnum = -1;
   int32_t numprogs = 0;
   int32_t error = 0;
@@ -112,11 +117,14 @@ class TDLSFile {
   bool ReadChunk(uint64_t pos, uint32_t size, std::vector<uint8_t>& buf, size_t minSize, const char* what);
   void ReadArt(uint64_t pos, uint32_t size, int depth);
   bool ReadWsmp(uint64_t pos, uint32_t size, TWsmp& w);
+  bool ReadPoolTable(uint64_t pos, uint32_t size);
+  bool ResolveWaveLinks();
   void BuildTables();
   void AddBlocks(const TBlocks& blocks, std::vector<sfInstGenList>& gens);
 
   std::array<uint32_t, kMaxDepth + 1> listoflists{};
   uint64_t fileSize_ = 0;
+  uint64_t wvplData_ = 0;  // first byte after the wave pool's list type; 0 before it
   bool colhSeen_ = false;
 };
 

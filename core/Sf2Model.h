@@ -215,6 +215,9 @@ class TSf2Riff {
   void SetWave(RSampleData* SD, TWaveArr wave, TWaveXArr waveX);
   // Drops loaded data that is not changed (after a save, for memory).
   void ReleaseWave(RSampleData* SD);
+  // Names of the samples (ROM samples aside) whose data cannot be loaded
+  // now; each is loaded and released again unless it was in memory before.
+  std::vector<std::string> UnreadableSamples();
   // Holds off sample loading while the caller moves the document onto
   // another file (after a save).
   std::unique_lock<std::mutex> LockWaves() const { return std::unique_lock<std::mutex>(WaveLock_); }

@@ -1,5 +1,6 @@
 // Loading one sample's points on demand, from the document's own file or
 // from the file a sample refers to.
+#include <memory>
 #include <new>
 
 #include "SampleConvert.h"
@@ -30,6 +31,23 @@ void TSf2Riff::SetWave(RSampleData* SD, TWaveArr wave, TWaveXArr waveX) {
   SD->WaveX = std::move(waveX);
 }
 
+std::vector<std::string> TSf2Riff::UnreadableSamples() {
+  std::vector<std::string> names;
+  for (auto& sp : AllSamples) {
+    RSampleData* SD = sp.get();
+    if (IsRomType(SD->SampleType)) continue;
+    std::lock_guard<std::mutex> lock(WaveLock_);
+    const bool was = SD->Wave != nullptr;
+    if (!LoadWaveLocked(SD)) {
+      names.push_back(SD->SName);
+    } else if (!was && !SD->wChanged) {
+      SD->Wave.reset();
+      SD->WaveX.reset();
+    }
+  }
+  return names;
+}
+
 void TSf2Riff::ReleaseWave(RSampleData* SD) {
   std::lock_guard<std::mutex> lock(WaveLock_);
   if (SD->wChanged) return;
@@ -57,13 +75,14 @@ bool TSf2Riff::LoadWaveLocked(RSampleData* SD) {
         UserIO().Error("Bad samples size: " + sf.sFilename);
         return false;
       }
-      std::vector<uint8_t> bytes(n * sf.SmplSize);
-      if (!fs->ReadExact(sf.FPos, bytes.data(), need)) {
+      // Sized by what the file was just found to hold, and not zero-filled.
+      auto bytes = std::make_unique_for_overwrite<uint8_t[]>(n * sf.SmplSize);
+      if (!fs->ReadExact(sf.FPos, bytes.get(), need)) {
         UserIO().Error("Bad samples size: " + sf.sFilename);
         return false;
       }
       auto wave = std::make_shared<TWaveData>(SD->NumSamples);
-      ConvertFrames(bytes.data(), SD->NumSamples, sf.SmplSize, sf.IsStereo, sf.sFormat, wave->data());
+      ConvertFrames(bytes.get(), SD->NumSamples, sf.SmplSize, sf.IsStereo, sf.sFormat, wave->data());
       SD->Wave = std::move(wave);
       SD->WaveX.reset();
     } else if (FS) {
@@ -81,9 +100,17 @@ bool TSf2Riff::LoadWaveLocked(RSampleData* SD) {
           return false;
         }
         pos = SampleFPos + 2 * static_cast<uint64_t>(SD->FileOfs);
+        // The chunk size may come from a snapshot, not from this file.
+        if (pos > FS->Size() || 2 * n > FS->Size() - pos) {
+          UserIO().Error("Bad samples size: " + FileName);
+          return false;
+        }
       }
-      std::vector<uint8_t> bytes(2 * n);
-      if (!FS->ReadExact(pos, bytes.data(), bytes.size())) return false;
+      auto bytes = std::make_unique_for_overwrite<uint8_t[]>(2 * n);
+      if (!FS->ReadExact(pos, bytes.get(), 2 * n)) {
+        UserIO().Error("Cannot read the samples of " + FileName);
+        return false;
+      }
       auto wave = std::make_shared<TWaveData>(n);
       for (size_t i = 0; i < n; ++i) (*wave)[i] = static_cast<int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
       SD->Wave = std::move(wave);

@@ -12,8 +12,10 @@
 // (4); per layer the instrument index (2), then as a split.
 #include "Snapshot.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <stdexcept>
 
 #include "SafeFile.h"
@@ -30,6 +32,7 @@ namespace {
 
 constexpr size_t kMaxText = 5000;
 constexpr char kExt24[4] = {'Z', '2', '4', 'X'};
+constexpr char kExtSource[4] = {'Z', 'S', 'R', 'C'};
 constexpr uint64_t kNoData = ~uint64_t{0};  // a stored sample whose data could not be had
 constexpr uint64_t kMaxSnapSize = uint64_t{1} << 30;
 
@@ -255,6 +258,80 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::st
   return true;
 }
 
+// What identifies the SF2 file a snapshot reads sample data from.
+struct TSourceId {
+  uint64_t Size = 0;
+  int64_t ModTime = 0;  // file clock ticks
+  uint64_t Checksum = 0;
+};
+
+// The byte ranges of the SF2 file that the document's samples read from it
+// (16-bit points, and their low bytes when the file has them), sorted and
+// merged.
+std::vector<std::pair<uint64_t, uint64_t>> SourceRanges(const TSf2Riff& doc) {
+  std::vector<std::pair<uint64_t, uint64_t>> r;  // begin, end
+  for (const auto& sp : doc.AllSamples) {
+    const RSampleData& s = *sp;
+    if (IsRomType(s.SampleType) || s.sampleFile || s.wChanged || s.NumSamples == 0) continue;
+    const uint64_t b = doc.SampleFPos + 2 * static_cast<uint64_t>(s.FileOfs);
+    r.emplace_back(b, b + 2 * static_cast<uint64_t>(s.NumSamples));
+    if (doc.SampleFPos24 > 0 && static_cast<uint64_t>(s.FileOfs) + s.NumSamples <= doc.SampleChunkSize24)
+      r.emplace_back(doc.SampleFPos24 + s.FileOfs, doc.SampleFPos24 + s.FileOfs + s.NumSamples);
+  }
+  std::sort(r.begin(), r.end());
+  std::vector<std::pair<uint64_t, uint64_t>> merged;
+  for (const auto& x : r) {
+    if (!merged.empty() && x.first <= merged.back().second)
+      merged.back().second = std::max(merged.back().second, x.second);
+    else
+      merged.push_back(x);
+  }
+  return merged;
+}
+
+// A 64-bit checksum of those ranges as far as the file holds them (what
+// lies beyond its end counts as missing, so a truncated file differs).
+uint64_t SourceChecksum(const TFileStream& f, const std::vector<std::pair<uint64_t, uint64_t>>& ranges) {
+  uint64_t h = 0x9E3779B97F4A7C15ull;
+  auto mix = [&h](uint64_t v) {
+    h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+  };
+  std::vector<uint8_t> buf(1 << 16);
+  for (const auto& [b, e] : ranges) {
+    mix(b);
+    mix(e);
+    for (uint64_t at = b; at < e;) {
+      const size_t want = static_cast<size_t>(std::min<uint64_t>(buf.size(), e - at));
+      const size_t got = f.ReadAt(at, buf.data(), want);
+      size_t k = 0;
+      for (; k + 8 <= got; k += 8) {
+        uint64_t v;
+        std::memcpy(&v, &buf[k], 8);
+        mix(v);
+      }
+      for (; k < got; ++k) mix(buf[k]);
+      if (got < want) {
+        mix(~(at + got));  // the file ends inside the range
+        break;
+      }
+      at += got;
+    }
+  }
+  return h;
+}
+
+bool SourceIdOf(const TSf2Riff& doc, const TFileStream& f, TSourceId& id) {
+  std::error_code ec;
+  const auto t = fs::last_write_time(f.Path(), ec);
+  if (ec) return false;
+  id.Size = f.Size();
+  id.ModTime = static_cast<int64_t>(t.time_since_epoch().count());
+  id.Checksum = SourceChecksum(f, SourceRanges(doc));
+  return true;
+}
+
 }  // namespace
 
 std::string CompanionName(const std::string& snapPath) {
@@ -408,6 +485,15 @@ bool WriteSnapshot(TSf2Riff& doc, const std::string& path) {
       o.U16(idx);
       o.U64(at);
     }
+    // What the SF2 file is now, so that reading the snapshot back can tell
+    // when it has been replaced, changed or cut since.
+    TSourceId src;
+    if (ownFileUsable && SourceIdOf(doc, *doc.FS, src)) {
+      o.Raw(kExtSource, 4);
+      o.U64(src.Size);
+      o.U64(static_cast<uint64_t>(src.ModTime));
+      o.U64(src.Checksum);
+    }
   } catch (const std::exception& e) {
     Info("Snapshot: %s", e.what());
     SaveFailed();
@@ -437,7 +523,9 @@ bool WriteSnapshot(TSf2Riff& doc, const std::string& path) {
   return true;
 }
 
-bool ReadSnapshot(TSf2Riff& doc, const std::string& path) {
+namespace {
+
+bool ReadSnapshotFile(TSf2Riff& doc, const std::string& path, std::optional<TSourceId>* source) {
   const std::string sf2Name = GetSnapshotSF2Name(path);
   if (!doc.FileName.empty() && doc.FileName != sf2Name) {
     UserIO().Error("This Snapshot cannot be read on top of the current SoundFont. Close it and try again!");
@@ -605,6 +693,14 @@ bool ReadSnapshot(TSf2Riff& doc, const std::string& path) {
         s->WaveX = std::move(wx);
         s->wChanged = true;  // held in memory only, until written
       }
+      if (in.Left() >= 4 && std::memcmp(in.p + in.pos, kExtSource, 4) == 0) {
+        in.Skip(4);
+        TSourceId id;
+        id.Size = in.U64();
+        id.ModTime = static_cast<int64_t>(in.U64());
+        id.Checksum = in.U64();
+        if (source) *source = id;
+      }
     }
   } catch (const TMalformed& m) {
     return refuse(m.what);
@@ -615,8 +711,36 @@ bool ReadSnapshot(TSf2Riff& doc, const std::string& path) {
   return true;
 }
 
+// Whether the SF2 file still holds what the snapshot read from it; `why`
+// says what differs.
+bool SourceMatches(const TSf2Riff& doc, const TSourceId& was, std::string& why) {
+  TSourceId now;
+  if (!SourceIdOf(doc, *doc.FS, now)) {
+    why = "it cannot be examined";
+    return false;
+  }
+  if (now.Size != was.Size) {
+    why = "its size is " + std::to_string(now.Size) + " bytes, " + std::to_string(was.Size) + " when the snapshot was made";
+    return false;
+  }
+  if (now.Checksum != was.Checksum) {
+    why = now.ModTime != was.ModTime ? "it was modified after the snapshot was made"
+                                     : "the sample data it holds are not those the snapshot was made with";
+    return false;
+  }
+  // A new modification time alone (the file touched or copied) changes
+  // nothing the snapshot reads.
+  return true;
+}
+
+}  // namespace
+
+bool ReadSnapshot(TSf2Riff& doc, const std::string& path) { return ReadSnapshotFile(doc, path, nullptr); }
+
 bool OpenSnapshotDocument(TSf2Riff& doc, const std::string& path) {
-  if (!ReadSnapshot(doc, path)) return false;
+  std::optional<TSourceId> source;
+  const std::string oldName = doc.FileName;
+  if (!ReadSnapshotFile(doc, path, &source)) return false;
   std::error_code ec;
   auto t = fs::last_write_time(path, ec);
   if (!ec) doc.FileAge0 = t;
@@ -626,9 +750,30 @@ bool OpenSnapshotDocument(TSf2Riff& doc, const std::string& path) {
       UserIO().Information("Could not find the original SoundFont file \"" + doc.FileName +
                            "\"\nSome samples may not be accessible!");
     doc.SampleFPos24 = doc.SampleChunkSize24 = 0;
-  } else if (doc.SampleFPos24 > doc.FS->Size() || doc.SampleChunkSize24 > doc.FS->Size() - doc.SampleFPos24) {
-    doc.SampleFPos24 = doc.SampleChunkSize24 = 0;
+    return true;
   }
+  std::string why;
+  if (source && !SourceMatches(doc, *source, why)) {
+    const std::string text = "The SoundFont file \"" + doc.FileName + "\" is not the one this snapshot was made from:\n" +
+                             why + ".\nSamples read from it may sound wrong.";
+    if (UserIO().AskRisky(text + "\n\nOpen the snapshot anyway?", btnYes | btnNo) != TAnswer::Yes) {
+      UserIO().Error("The snapshot " + path + " was not opened.");
+      doc.AllPresets.clear();
+      doc.AllInsts.clear();
+      doc.AllSamples.clear();
+      doc.FS.reset();
+      doc.FileName = oldName;
+      doc.FileType = 255;
+      return false;
+    }
+  }
+  // The sizes the snapshot gives for the file's sample chunks are only
+  // believed as far as the file reaches.
+  const uint64_t size = doc.FS->Size();
+  if (doc.SampleFPos > size) doc.SampleChunkSize = 0;
+  else doc.SampleChunkSize = std::min<uint64_t>(doc.SampleChunkSize, size - doc.SampleFPos);
+  if (doc.SampleFPos24 > size || doc.SampleChunkSize24 > size - doc.SampleFPos24)
+    doc.SampleFPos24 = doc.SampleChunkSize24 = 0;
   return true;
 }
 

@@ -20,6 +20,11 @@ TAnswer TStderrUserIO::Ask(const std::string& text, unsigned buttons) {
   return TAnswer::Cancel;
 }
 
+TAnswer TStderrUserIO::AskRisky(const std::string& text, unsigned) {
+  std::fprintf(stderr, "question: %s\n-> No (nobody to answer it)\n", text.c_str());
+  return TAnswer::No;
+}
+
 namespace {
 TStderrUserIO gDefaultIO;
 std::atomic<IUserIO*> gIO{&gDefaultIO};

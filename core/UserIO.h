@@ -42,6 +42,10 @@ class IUserIO {
     (void)checked;
     return Ask(text, buttons);
   }
+  // A question whose Yes risks wrong data (such as reading samples from a
+  // file that changed since). Without an override it is an ordinary
+  // question; an interface that answers by itself says No.
+  virtual TAnswer AskRisky(const std::string& text, unsigned buttons) { return Ask(text, buttons); }
   // Progress of long work. ProgressStep returns true when the user asks to abort.
   virtual void ProgressStart(const std::string& caption, const std::string& label, int max) = 0;
   virtual bool ProgressStep(int position, const std::string& label) = 0;
@@ -56,6 +60,7 @@ class TStderrUserIO : public IUserIO {
   void Warning(const std::string& text) override;
   void Information(const std::string& text) override;
   TAnswer Ask(const std::string& text, unsigned buttons) override;
+  TAnswer AskRisky(const std::string& text, unsigned buttons) override;
   void ProgressStart(const std::string&, const std::string&, int) override {}
   bool ProgressStep(int, const std::string&) override { return false; }
   void ProgressEnd() override {}

@@ -3,6 +3,7 @@
 // SF2, and malformed files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "DlsBuilder.h"
@@ -341,6 +342,43 @@ TEST(DlsImport, SmplWithSeveralLoopsUsesTheFirst) {
   EXPECT_EQ(o.doc->AllSamples[2]->Endloop, 100u);
 }
 
+TEST(DlsImport, WaveLinksFollowThePoolTable) {
+  // The waves stored in reverse order; the pool table puts them back, so
+  // every region plays the same wave as in the plain fixture.
+  TDlsBank b = FixtureBank();
+  std::reverse(b.Waves.begin(), b.Waves.end());
+  b.PoolOrder = {2, 1, 0};
+  Opened o(BuildDls(b));
+  TSf2Riff& d = *o.doc;
+  ASSERT_EQ(d.FileType, 3) << (o.ui.io.Shown.empty() ? "" : o.ui.io.Shown[0].Text);
+  ASSERT_EQ(d.AllSamples.size(), 3u);
+  EXPECT_EQ(d.AllSamples[0]->SName, "Stereo");  // file order
+  auto sampleOf = [&](size_t inst, size_t zone) { return d.AllInsts[inst]->SplitIGENs[zone].Sample->SName; };
+  EXPECT_EQ(sampleOf(0, 1), "Sine16");
+  EXPECT_EQ(sampleOf(0, 2), "Ramp8");
+  EXPECT_EQ(sampleOf(1, 1), "Stereo");
+  EXPECT_EQ(sampleOf(1, 2), "Sine16");
+  // The region without a wsmp of its own still takes its wave's loop.
+  EXPECT_EQ(G(d.AllInsts[0]->SplitIGENs[1], gSampleModes).Amount, 1);
+
+  // Without a pool table, or with one that names a place twice (zero-filled
+  // by its writer), the links are the waves in file order.
+  auto zeroed = BuildDls(b);
+  {
+    const uint8_t tag[] = {'p', 't', 'b', 'l'};
+    const size_t at = static_cast<size_t>(std::search(zeroed.begin(), zeroed.end(), std::begin(tag), std::end(tag)) -
+                                          zeroed.begin());
+    for (size_t e = 0; e < 3; ++e) PatchU32(zeroed, at + 16 + 4 * e, 0);
+  }
+  b.WritePtbl = false;
+  for (const auto& bytes : {BuildDls(b), zeroed}) {
+    Opened plain(bytes);
+    ASSERT_EQ(plain.doc->FileType, 3);
+    EXPECT_EQ(plain.doc->AllInsts[0]->SplitIGENs[1].Sample->SName, "Stereo");
+    EXPECT_EQ(plain.doc->AllInsts[0]->SplitIGENs[2].Sample->SName, "Ramp8");
+  }
+}
+
 // --- malformed files ---
 
 // Opens `bytes`; a refused file must have told the user why, an accepted
@@ -412,6 +450,23 @@ TEST(DlsImportMalformed, RefusedWithReason) {
   TDlsBank odd = FixtureBank();
   odd.Waves[1].Bits = 12;
   odd.Waves[1].Channels = 3;
+  TDlsBank shortTable = FixtureBank();
+  shortTable.PoolOrder = {0, 1};
+  // Chunks of an instrument or region in a RIFF form of that type: no
+  // instrument or region is open when they are met.
+  auto otherForm = [](const char type[4], const char id[4], size_t n) {
+    std::vector<uint8_t> body(type, type + 4);
+    const auto c = RiffChunk(id, std::vector<uint8_t>(n));
+    body.insert(body.end(), c.begin(), c.end());
+    return RiffChunk("RIFF", body);
+  };
+  std::vector<uint8_t> strayOffset = BuildDls(FixtureBank());
+  {
+    // The pool table's second offset now points into the first wave.
+    const uint8_t tag[] = {'p', 't', 'b', 'l'};
+    auto at = std::search(strayOffset.begin(), strayOffset.end(), std::begin(tag), std::end(tag)) - strayOffset.begin();
+    PatchU32(strayOffset, static_cast<size_t>(at) + 8 + 8 + 4, 12);
+  }
 
   const Case cases[] = {
       {"deep nesting", form({deep}), "nested too deeply"},
@@ -423,6 +478,13 @@ TEST(DlsImportMalformed, RefusedWithReason) {
       {"no collection header", BuildDls(noColh), "more instruments"},
       {"unsupported wave", BuildDls(odd), "unsupported format"},
       {"not RIFF", std::vector<uint8_t>(64, 'x'), "not a RIFF file"},
+      {"instrument form", otherForm("ins ", "insh", 12), "not a DLS file"},
+      {"region form, rgnh", otherForm("rgn ", "rgnh", 12), "not a DLS file"},
+      {"region form, wlnk", otherForm("rgn2", "wlnk", 12), "not a DLS file"},
+      {"region form, wsmp", otherForm("rgn ", "wsmp", 20), "not a DLS file"},
+      {"WAVE form", otherForm("WAVE", "fmt ", 16), "not a DLS file"},
+      {"link past the pool table", BuildDls(shortTable), "refers to wave 2 of 2"},
+      {"pool entry into a wave", strayOffset, "points at no wave"},
   };
   for (const auto& c : cases) {
     Opened o(c.bytes);

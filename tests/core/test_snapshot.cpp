@@ -2,7 +2,9 @@
 // 24-bit data and malformed input.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <functional>
 
 #include "DocCompare.h"
 #include "ScriptedUserIO.h"
@@ -326,8 +328,12 @@ TEST(Snapshot, MalformedSnapshotsAreRefused) {
   s->wChanged = true;
   ASSERT_TRUE(WriteSnapshot(*f.doc, f.snap.string()));
   const auto good = ReadBytes(f.snap);
-  // Where the tail ends (the rest is our optional block).
-  const size_t tailEnd = good.size() - (4 + 8 + 8 + 2);
+  // Where the tail ends (the rest is our optional blocks: 24-bit data, then
+  // the source's identity).
+  const size_t z24End = good.size() - (4 + 8 + 8 + 8);
+  const size_t tailEnd = z24End - (4 + 8 + 8 + 2);
+  ASSERT_EQ(std::memcmp(&good[tailEnd], "Z24X", 4), 0);
+  ASSERT_EQ(std::memcmp(&good[z24End], "ZSRC", 4), 0);
 
   TUserIOScope ui;
   fs::path bad;
@@ -350,7 +356,8 @@ TEST(Snapshot, MalformedSnapshotsAreRefused) {
   for (size_t cut = 0; cut < good.size(); ++cut) {
     std::vector<uint8_t> t(good.begin(), good.begin() + static_cast<long>(cut));
     const int type = open(t);
-    if (cut < tailEnd || cut > tailEnd + 3) {
+    const bool blockAbsent = (cut >= tailEnd && cut <= tailEnd + 3) || (cut >= z24End && cut <= z24End + 3);
+    if (!blockAbsent) {
       EXPECT_EQ(type, 255) << "cut at " << cut;
     }
   }
@@ -393,6 +400,121 @@ TEST(Snapshot, MalformedSnapshotsAreRefused) {
   EXPECT_EQ(open(std::vector<uint8_t>(100, 0xEE)), 255);
   WriteBytes(bad, std::vector<uint8_t>(100, 0xEE));
   EXPECT_EQ(GetSnapshotSF2Name(bad.string()), "");
+}
+
+// Offsets in a snapshot written by the fixture: the first sample's
+// NumSamples, the tail's SampleChunkSize, and where the source block starts.
+struct TSnapOffsets {
+  size_t numSamples0, chunkSize, source;
+  explicit TSnapOffsets(const std::vector<uint8_t>& b) {
+    TLayoutReader r{b};
+    r.Wide();
+    for (int i = 0; i < 10; ++i) r.Text();
+    r.pos += 9;
+    numSamples0 = r.pos + 4;
+    const std::string bytes(b.begin(), b.end());
+    chunkSize = bytes.rfind("Z24X") - 12;
+    source = bytes.rfind("ZSRC");
+  }
+};
+
+TEST(Snapshot, SampleSizesAreCheckedAgainstTheBank) {
+  // A snapshot of the older kind (no source block) claiming a sample chunk
+  // of 1 TiB and a sample of 2^31 - 1 points that lies in the bank: the
+  // load is refused before anything of that size is allocated.
+  TSnapFixture f;
+  ASSERT_TRUE(WriteSnapshot(*f.doc, f.snap.string()));
+  auto bytes = ReadBytes(f.snap);
+  const TSnapOffsets at(bytes);
+  bytes.resize(at.source);
+  PatchU32(bytes, at.numSamples0, 0x7FFFFFFFu);
+  PatchU32(bytes, at.chunkSize, 0);
+  PatchU32(bytes, at.chunkSize + 4, 0x100);
+  WriteBytes(f.snap, bytes);
+  TUserIOScope ui;
+  auto back = f.ReadBack();
+  ASSERT_EQ(back->FileType, 1);
+  EXPECT_TRUE(ui.io.Of("ask").empty());
+  EXPECT_LE(back->SampleFPos + back->SampleChunkSize, fs::file_size(f.sf2));
+  EXPECT_FALSE(back->GetRSampleDataWav(back->AllSamples[0].get()));
+  EXPECT_TRUE(ui.io.Saw("error", "Bad samples size: " + f.sf2.string()));
+  EXPECT_TRUE(back->GetRSampleDataWav(back->AllSamples[1].get()));
+  EXPECT_EQ(back->UnreadableSamples(), std::vector<std::string>{"Mono"});
+}
+
+TEST(Snapshot, ChangedSourceIsNoticed) {
+  // What happens to the SF2 file after the snapshot, and whether opening
+  // the snapshot asks before reading samples from it.
+  const TFixBank other = [] {
+    TFixBank b = Bank();
+    for (auto& s : b.Samples) s.Data = SineWave(s.Data.size(), 3);
+    return b;
+  }();
+  const TFixBank longer = [] {
+    TFixBank b = Bank();
+    b.Samples[0].Data = SineWave(900, 7);
+    return b;
+  }();
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> change;
+    bool asks;
+  };
+  const Case cases[] = {
+      {"unchanged", [](const fs::path&) {}, false},
+      {"only touched",
+       [](const fs::path& p) { fs::last_write_time(p, fs::last_write_time(p) + std::chrono::hours(1)); }, false},
+      {"replaced, same size", [&](const fs::path& p) { WriteBytes(p, BuildSf2(other)); }, true},
+      {"replaced, same size and time",
+       [&](const fs::path& p) {
+         const auto t = fs::last_write_time(p);
+         WriteBytes(p, BuildSf2(other));
+         fs::last_write_time(p, t);
+       },
+       true},
+      {"replaced by a larger bank", [&](const fs::path& p) { WriteBytes(p, BuildSf2(longer)); }, true},
+      {"truncated", [](const fs::path& p) { fs::resize_file(p, fs::file_size(p) / 2); }, true},
+  };
+  for (const Case& c : cases) {
+    for (TAnswer answer : {TAnswer::No, TAnswer::Yes}) {
+      TSnapFixture f;
+      ASSERT_TRUE(WriteSnapshot(*f.doc, f.snap.string()));
+      f.doc.reset();
+      c.change(f.sf2);
+      TUserIOScope ui;
+      ui.io.DefaultAnswer = answer;
+      auto back = f.ReadBack();
+      const auto asked = ui.io.Of("ask");
+      ASSERT_EQ(asked.size(), c.asks ? 1u : 0u) << c.what;
+      if (!c.asks) {
+        EXPECT_EQ(back->FileType, 1) << c.what;
+        EXPECT_TRUE(back->UnreadableSamples().empty()) << c.what;
+        break;
+      }
+      EXPECT_NE(asked[0].find("The SoundFont file \"" + f.sf2.string() + "\" is not the one this snapshot was made from"),
+                std::string::npos)
+          << asked[0];
+      if (answer == TAnswer::No) {
+        EXPECT_EQ(back->FileType, 255) << c.what;
+        EXPECT_TRUE(ui.io.Saw("error", "The snapshot " + f.snap.string() + " was not opened.")) << c.what;
+        EXPECT_TRUE(back->AllSamples.empty());
+      } else {
+        EXPECT_EQ(back->FileType, 1) << c.what;
+        for (auto& s : back->AllSamples) back->GetWaveShared(s.get());  // within the file, whatever it holds
+      }
+    }
+  }
+
+  // Deleted: the snapshot opens with a notice, and its samples are named
+  // as unreadable.
+  TSnapFixture f;
+  ASSERT_TRUE(WriteSnapshot(*f.doc, f.snap.string()));
+  f.doc.reset();
+  fs::remove(f.sf2);
+  TUserIOScope ui;
+  auto back = f.ReadBack();
+  ASSERT_EQ(back->FileType, 1);
+  EXPECT_EQ(back->UnreadableSamples(), (std::vector<std::string>{"Mono", "Pad L", "Pad R"}));
 }
 
 TEST(Snapshot, SnapshotNameOfABareFileName) {

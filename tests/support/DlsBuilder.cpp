@@ -120,12 +120,6 @@ std::vector<uint8_t> BuildDls(const TDlsBank& bank) {
   }
   top.push_back(RiffList("lins", lins));
 
-  std::vector<uint8_t> ptbl;
-  U32(ptbl, 8);
-  U32(ptbl, static_cast<uint32_t>(bank.Waves.size()));
-  for (size_t i = 0; i < bank.Waves.size(); ++i) U32(ptbl, 0);  // offsets are not used by the reader
-  top.push_back(RiffChunk("ptbl", ptbl));
-
   std::vector<std::vector<uint8_t>> wvpl;
   for (const auto& w : bank.Waves) {
     std::vector<std::vector<uint8_t>> items;
@@ -163,6 +157,21 @@ std::vector<uint8_t> BuildDls(const TDlsBank& bank) {
     items.push_back(RiffChunk("data", w.Data));
     items.push_back(RiffList("INFO", {RiffChunk("INAM", Text(w.Name))}));
     wvpl.push_back(RiffList("wave", items));
+  }
+  if (bank.WritePtbl) {
+    // Offsets from the first byte after the pool's list type.
+    std::vector<uint32_t> at;
+    uint32_t o = 0;
+    for (const auto& w : wvpl) {
+      at.push_back(o);
+      o += static_cast<uint32_t>(w.size());
+    }
+    std::vector<uint8_t> ptbl;
+    U32(ptbl, 8);
+    const size_t n = bank.PoolOrder.empty() ? at.size() : bank.PoolOrder.size();
+    U32(ptbl, static_cast<uint32_t>(n));
+    for (size_t i = 0; i < n; ++i) U32(ptbl, at[bank.PoolOrder.empty() ? i : bank.PoolOrder[i]]);
+    top.push_back(RiffChunk("ptbl", ptbl));
   }
   top.push_back(RiffList("wvpl", wvpl));
   std::vector<std::vector<uint8_t>> info{RiffChunk("INAM", Text(bank.Name))};

@@ -57,6 +57,10 @@ struct TDlsBank {
   std::string Copyright;
   int ColhCount = -1;  // announced instruments; -1: as many as there are
   bool WriteColh = true;
+  // The pool table: entry i (what a region's Wave names) is wave
+  // PoolOrder[i] of Waves; empty: the waves in order.
+  std::vector<uint32_t> PoolOrder;
+  bool WritePtbl = true;
 };
 
 std::vector<uint8_t> BuildDls(const TDlsBank& bank);
