@@ -8,6 +8,7 @@
 #include <semaphore>
 #include <thread>
 
+#include "AudioOutput.h"
 #include "MidiInProc.h"
 #include "Trace.h"
 #include "UserIO.h"
@@ -31,6 +32,7 @@ void LogRtMidi(RtMidiError::Type type, const std::string& text, void*) {
 
 // The sources of every API, in the order of ListMidiInputPorts.
 std::vector<TSource> Sources() {
+  QuietJackLibrary();  // RtMidi's JACK probe would print libjack's complaints
   std::vector<TSource> list;
   for (RtMidi::Api api : {RtMidi::LINUX_ALSA, RtMidi::UNIX_JACK}) {
     // Without the sequencer device ALSA would only complain on stderr.
