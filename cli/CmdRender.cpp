@@ -38,9 +38,9 @@ const char kRenderUsage[] =
     "                    the bank or the MIDI file)\n"
     "  --force           replace FILE even when it is read-only\n"
     "A WAV file holds at most 6:45:47 at 44100 Hz; a longer render is refused.\n"
-    "Exit status 0 on success, 1 when the bank, preset or MIDI file cannot be\n"
-    "used, the render is too long or the output cannot be written, 2 on bad\n"
-    "arguments or a refused output.\n";
+    "Exit status 0 on success, 2 on bad arguments or a refused output, 1 when\n"
+    "the bank, preset or MIDI file cannot be used, the render is too long or\n"
+    "the output cannot be written.\n";
 
 namespace {
 

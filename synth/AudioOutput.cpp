@@ -295,6 +295,15 @@ void QuietJackLibrary() {
   });
 }
 
+bool JackServerRunning() {
+  QuietJackLibrary();
+  jack_status_t status;
+  jack_client_t* c = jack_client_open("zanit-probe", JackNoStartServer, &status);
+  if (!c) return false;
+  jack_client_close(c);
+  return true;
+}
+
 std::vector<std::string> ListOutputDevices(TOutputKind kind) {
   std::vector<std::string> names;
   if (kind == TOutputKind::Null) return names;

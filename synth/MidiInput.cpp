@@ -37,6 +37,9 @@ std::vector<TSource> Sources() {
   for (RtMidi::Api api : {RtMidi::LINUX_ALSA, RtMidi::UNIX_JACK}) {
     // Without the sequencer device ALSA would only complain on stderr.
     if (api == RtMidi::LINUX_ALSA && access("/dev/snd/seq", R_OK | W_OK) != 0) continue;
+    // Nor would RtMidi keep quiet without a JACK server (it warns before its
+    // error callback can be set).
+    if (api == RtMidi::UNIX_JACK && !JackServerRunning()) continue;
     try {
       RtMidiIn probe(api, std::string(kClientName) + " list");
       probe.setErrorCallback(&LogRtMidi, nullptr);
