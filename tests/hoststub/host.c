@@ -13,7 +13,8 @@ int main(int argc, char** argv) {
   }
   const char* names[] = {"Show", "UseSoundFont", "Hide", "Close"};
   for (unsigned i = 0; i < sizeof names / sizeof names[0]; ++i) {
-    void (*fn)(void) = (void (*)(void))dlsym(lib, names[i]);
+    void (*fn)(void);
+    *(void**)(&fn) = dlsym(lib, names[i]); /* POSIX's way from data to function pointer */
     if (!fn) return 4;
     fn();
   }
