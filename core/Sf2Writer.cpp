@@ -25,8 +25,8 @@ namespace fs = std::filesystem;
 
 std::atomic<bool> gNoBackupQuestion{false};  // "No to All" given in this run
 
-constexpr size_t kBatch = 10;
-constexpr size_t kInamBytes = 255;  // the format's limit, terminating zero aside  // samples loaded, written and released together
+constexpr size_t kBatch = 10;       // samples loaded, written and released together
+constexpr size_t kInamBytes = 255;  // the format's limit, terminating zero aside
 
 std::string LowerExt(const std::string& path) {
   std::string ext = fs::path(path).extension().string();

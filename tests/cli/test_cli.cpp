@@ -119,6 +119,31 @@ TEST(Cli, VersionHelpAndPresetOrder) {
   EXPECT_LT(bankOne, drums);
 }
 
+#ifdef ZANIT_GUI
+// zanit --help and --version answer on stdout and exit, with no display and
+// no window (which would abort without a display).
+TEST(Cli, DesktopProgramAnswersHelpAndVersion) {
+  auto run = [](const std::string& args) {
+    TCliRun r;
+    const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " ZANIT_GUI " " + args + " 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    char buf[4096];
+    size_t n;
+    while (p && (n = fread(buf, 1, sizeof buf, p)) > 0) r.Out.append(buf, n);
+    const int st = p ? pclose(p) : -1;
+    r.Status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+  };
+  const TCliRun v = run("--version");
+  EXPECT_EQ(v.Status, 0);
+  EXPECT_EQ(v.Out, "zanit " ZANIT_VERSION_TEXT "\n");
+  const TCliRun h = run("--help");
+  EXPECT_EQ(h.Status, 0);
+  EXPECT_NE(h.Out.find("Usage:"), std::string::npos) << h.Out;
+  EXPECT_NE(h.Out.find("--version"), std::string::npos) << h.Out;
+}
+#endif
+
 // Questions the core asks are answered from the flags; what the answer did
 // is printed, not the question.
 TEST(Cli, FlagsReportWhatWasDone) {
