@@ -7,7 +7,17 @@
 
 namespace zanit::cli {
 
-// Saves `doc` as `out`; prints why on failure. Returns 0 or the save's result.
-int SaveDocumentTo(TSf2Riff& doc, const std::string& out, const char* command);
+struct TSaveOptions {
+  bool Backup = false;  // keep an existing OUT as its .bak.sf2
+  bool Force = false;   // replace a read-only OUT (CheckTarget let it pass)
+};
+
+// Saves `doc` as `out`, a name CheckTarget has passed. Prints what was done
+// besides writing (backup, pending attenuation applied) and, on failure,
+// why. Returns 0 or the save's result code.
+int SaveDocumentTo(TSf2Riff& doc, const std::string& out, const char* command, const TSaveOptions& options = {});
+
+// The exit status for a save's result code: 0, or 1 to 19.
+int SaveExitStatus(int result);
 
 }  // namespace zanit::cli

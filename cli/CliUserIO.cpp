@@ -38,7 +38,9 @@ TAnswer TCliUserIO::Ask(const std::string& text, unsigned buttons) {
         break;
       }
   }
-  if (!Quiet) std::fprintf(stderr, "%s -> answered automatically\n", text.c_str());
+  // Not printed: the command reports what the answer did ("backup written
+  // to ...", "replaced ...").
+  (void)text;
   return a;
 }
 

@@ -11,7 +11,8 @@ namespace zanit::cli {
 class TCliUserIO : public IUserIO {
  public:
   // The answer given to every question that offers it (else the first of
-  // Yes, Ok, No, Cancel that is offered).
+  // Yes, Ok, No, Cancel that is offered). Questions are not printed: each
+  // command reports what its answers did.
   TAnswer Preferred = TAnswer::Yes;
   bool Quiet = false;
   std::vector<std::string> Errors;  // every error shown

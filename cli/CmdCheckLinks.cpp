@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "CliSaveTo.h"
+#include "CliTarget.h"
 #include "CliUserIO.h"
 #include "Commands.h"
 #include "Sf2File_IO_2.h"
@@ -9,28 +10,41 @@
 namespace zanit::cli {
 
 const char kCheckLinksUsage[] =
-    "Usage: zanit-cli check-links IN [OUT]\n"
+    "Usage: zanit-cli check-links IN [OUT] [--force]\n"
     "Checks the links of stereo sample pairs: a left/right pair is two samples\n"
     "of the same rate whose names differ only in one place, \"l\" against \"r\".\n"
     "Prints every pair it links (\"linked: LEFT - RIGHT\") and every stereo\n"
     "sample left without a partner (\"no partner: NAME\").\n"
-    "  OUT   write the repaired bank to OUT as an SF2 file\n"
+    "  OUT       write the repaired bank to OUT (not IN itself) as an SF2 file\n"
+    "  --force   replace OUT even when it is read-only\n"
     "Exit status 0 when every stereo sample has its partner (after repair),\n"
-    "3 when some have none, 1 when IN cannot be read, otherwise the save's\n"
-    "result code.\n";
+    "3 when some have none, 1 when IN cannot be read, 2 on bad arguments or a\n"
+    "refused OUT, otherwise the save's result code.\n";
 
 int RunCheckLinks(const TArgs& args) {
-  for (const auto& a : args)
-    if (a.rfind("--", 0) == 0) {
+  TSaveOptions options;
+  std::vector<std::string> files;
+  for (const auto& a : args) {
+    if (a == "--force") {
+      options.Force = true;
+    } else if (a.rfind("--", 0) == 0) {
       std::fprintf(stderr, "zanit-cli check-links: unknown option %s\n", a.c_str());
       return 2;
+    } else {
+      files.push_back(a);
     }
-  if (args.empty() || args.size() > 2) {
+  }
+  if (files.empty() || files.size() > 2) {
     std::fputs(kCheckLinksUsage, stderr);
     return 2;
   }
+  std::string out;
+  if (files.size() == 2) {
+    out = files[1];
+    if (const int rc = CheckTarget("check-links", out, TTargetKind::Sf2, {files[0]}, options.Force)) return rc;
+  }
   TCliUserIOScope ui;
-  TSf2Riff doc(args[0], false);
+  TSf2Riff doc(files[0], false);
   if (doc.FileType == 255) return 1;
   int count = 0;
   std::vector<std::string> found;
@@ -40,9 +54,9 @@ int RunCheckLinks(const TArgs& args) {
   for (const auto& [name, sd] : notFound) std::printf("no partner: %s\n", Cp1252ToUtf8(sd->SName).c_str());
   std::printf("%d link%s repaired, %zu sample%s without partner\n", count, count == 1 ? "" : "s", notFound.size(),
               notFound.size() == 1 ? "" : "s");
-  if (args.size() == 2) {
-    const int r = SaveDocumentTo(doc, args[1], "check-links");
-    if (r != 0) return r;
+  if (!out.empty()) {
+    const int r = SaveDocumentTo(doc, out, "check-links", options);
+    if (r != 0) return SaveExitStatus(r);
   }
   return ok ? 0 : 3;
 }

@@ -1,4 +1,5 @@
 // zanit-cli info: what a bank holds, as text or JSON.
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -14,8 +15,9 @@ const char kInfoUsage[] =
     "Shows the INFO texts, versions and counts of a SoundFont, then its presets\n"
     "(bank, preset, name, layers), instruments (name, splits) and samples (name,\n"
     "length, rate, loop, root key, correction, type, link).\n"
+    "Presets are listed by bank and preset number.\n"
     "  --json   one JSON object with the keys info, presets, instruments, samples\n"
-    "Exit status 0 on success, 1 when the file is refused.\n";
+    "Exit status 0 on success, 1 when the file is refused, 2 on bad arguments.\n";
 
 namespace {
 
@@ -28,6 +30,16 @@ const char* TypeName(uint16_t t) {
     case stLinked: return "linked";
     default: return "other";
   }
+}
+
+// Presets by bank, then preset number, as every view lists them.
+std::vector<const RPresetData*> SortedPresets(const TSf2Riff& doc) {
+  std::vector<const RPresetData*> v;
+  for (const auto& p : doc.AllPresets) v.push_back(p.get());
+  std::stable_sort(v.begin(), v.end(), [](const RPresetData* a, const RPresetData* b) {
+    return a->Bank != b->Bank ? a->Bank < b->Bank : a->Preset < b->Preset;
+  });
+  return v;
 }
 
 int LinkIndex(const TSf2Riff& doc, const RSampleData* sd) {
@@ -56,7 +68,7 @@ void PrintJson(const TSf2Riff& doc) {
 
   j.Key("presets");
   j.BeginArray();
-  for (auto& p : doc.AllPresets) {
+  for (const RPresetData* p : SortedPresets(doc)) {
     j.BeginObject();
     j.Key("bank"); j.Number(static_cast<long long>(p->Bank));
     j.Key("preset"); j.Number(static_cast<long long>(p->Preset));
@@ -137,7 +149,7 @@ void PrintText(const TSf2Riff& doc) {
   std::printf("\n%zu presets, %zu instruments, %zu samples\n", doc.AllPresets.size(), doc.AllInsts.size(),
               doc.AllSamples.size());
   std::printf("\nPresets (bank:preset name, layers)\n");
-  for (auto& p : doc.AllPresets)
+  for (const RPresetData* p : SortedPresets(doc))
     std::printf("  %03d:%03d %-30s %d\n", p->Bank, p->Preset, Cp1252ToUtf8(p->PresetName).c_str(), p->numLayers() - 1);
   std::printf("\nInstruments (name, splits)\n");
   for (auto& i : doc.AllInsts) std::printf("  %-30s %d\n", Cp1252ToUtf8(i->IName).c_str(), i->numSplits() - 1);

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <functional>
 
+#include "CliSaveTo.h"
+#include "CliTarget.h"
 #include "CliUserIO.h"
 #include "Commands.h"
 #include "Sf2File_IO_2.h"
@@ -13,10 +15,13 @@
 namespace zanit::cli {
 
 const char kMakeDemoUsage[] =
-    "Usage: zanit-cli make-demo OUT\n"
+    "Usage: zanit-cli make-demo OUT [--force]\n"
     "Writes the demo SoundFont: presets Sine Wave (0), Pluck (1), Square Lead (80)\n"
     "and Saw Lead (81) in bank 0, and a drum kit (kick 35-36, snare 38-40, hi-hat\n"
-    "42-46) as preset 0 of bank 128. The output is the same on every run.\n";
+    "42-46) as preset 0 of bank 128. The output is the same on every run.\n"
+    "  --force   replace OUT even when it is read-only\n"
+    "Exit status 0 on success, 2 on bad arguments or a refused OUT, otherwise\n"
+    "the save's result code.\n";
 
 namespace {
 
@@ -230,22 +235,29 @@ void BuildDemo(TSf2Riff& doc) {
 }  // namespace
 
 int RunMakeDemo(const TArgs& args) {
-  if (args.size() != 1) {
+  TSaveOptions options;
+  std::vector<std::string> files;
+  for (const auto& a : args) {
+    if (a == "--force") {
+      options.Force = true;
+    } else if (a.rfind("--", 0) == 0) {
+      std::fprintf(stderr, "zanit-cli make-demo: unknown option %s\n", a.c_str());
+      return 2;
+    } else {
+      files.push_back(a);
+    }
+  }
+  if (files.size() != 1) {
     std::fputs(kMakeDemoUsage, stderr);
     return 2;
   }
+  std::string out = files[0];
+  if (const int rc = CheckTarget("make-demo", out, TTargetKind::Sf2, {}, options.Force)) return rc;
   TCliUserIOScope ui;
-  std::string out = std::filesystem::absolute(args[0]).string();
   TSf2Riff doc(out, false, false, true);
   BuildDemo(doc);
   doc.newFile = false;  // the name is given: no save-as
-  bool snapshot = false;
-  const int r = SaveSf2File(doc, out, false, true, false, false, snapshot);
-  if (r != srOk) {
-    std::fprintf(stderr, "zanit-cli make-demo: result code %d\n", r);
-    return r > 0 ? r : 1;
-  }
-  return 0;
+  return SaveExitStatus(SaveDocumentTo(doc, out, "make-demo", options));
 }
 
 }  // namespace zanit::cli

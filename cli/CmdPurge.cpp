@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "CliSaveTo.h"
+#include "CliTarget.h"
 #include "CliUserIO.h"
 #include "Commands.h"
 #include "Sf2File_IO_2.h"
@@ -10,31 +11,41 @@
 namespace zanit::cli {
 
 const char kPurgeUsage[] =
-    "Usage: zanit-cli purge IN OUT\n"
+    "Usage: zanit-cli purge IN OUT [--force]\n"
     "Removes the instruments that no preset uses, then the samples that no\n"
     "instrument uses (so samples of removed instruments go too), and writes the\n"
-    "result to OUT as an SF2 file. Prints how many were removed.\n"
-    "Exit status 0 on success, 1 when IN cannot be read, otherwise the save's\n"
-    "result code.\n";
+    "result to OUT as an SF2 file (not IN itself). Prints how many were removed.\n"
+    "  --force   replace OUT even when it is read-only\n"
+    "Exit status 0 on success, 1 when IN cannot be read, 2 on bad arguments or\n"
+    "a refused OUT, otherwise the save's result code.\n";
 
 int RunPurge(const TArgs& args) {
-  for (const auto& a : args)
-    if (a.rfind("--", 0) == 0) {
+  TSaveOptions options;
+  std::vector<std::string> files;
+  for (const auto& a : args) {
+    if (a == "--force") {
+      options.Force = true;
+    } else if (a.rfind("--", 0) == 0) {
       std::fprintf(stderr, "zanit-cli purge: unknown option %s\n", a.c_str());
       return 2;
+    } else {
+      files.push_back(a);
     }
-  if (args.size() != 2) {
+  }
+  if (files.size() != 2) {
     std::fputs(kPurgeUsage, stderr);
     return 2;
   }
+  std::string out = files[1];
+  if (const int rc = CheckTarget("purge", out, TTargetKind::Sf2, {files[0]}, options.Force)) return rc;
   TCliUserIOScope ui;
-  TSf2Riff doc(args[0], false);
+  TSf2Riff doc(files[0], false);
   if (doc.FileType == 255) return 1;
   int insts = 0, samples = 0;
   PurgeUnused(&doc, insts, samples);
   std::printf("%d Instrument%s and %d Audio Sample%s were removed.\n", insts, insts == 1 ? "" : "s", samples,
               samples == 1 ? "" : "s");
-  return SaveDocumentTo(doc, args[1], "purge");
+  return SaveExitStatus(SaveDocumentTo(doc, out, "purge", options));
 }
 
 }  // namespace zanit::cli

@@ -1,7 +1,8 @@
 // zanit-cli save: opens a bank and writes it as an SF2 file.
 #include <cstdio>
-#include <filesystem>
 
+#include "CliSaveTo.h"
+#include "CliTarget.h"
 #include "CliUserIO.h"
 #include "Commands.h"
 #include "Sf2File_IO_2.h"
@@ -9,22 +10,28 @@
 namespace zanit::cli {
 
 const char kSaveUsage[] =
-    "Usage: zanit-cli save IN OUT [--backup]\n"
-    "Opens IN (any format Zanit reads) and writes it to OUT as an SF2 file.\n"
-    "OUT is replaced only once the new file is completely written.\n"
+    "Usage: zanit-cli save IN OUT [--backup] [--force]\n"
+    "Opens IN (any format Zanit reads) and writes it to OUT as an SF2 file\n"
+    "(\".sf2\" is added to a name without extension).\n"
+    "OUT is replaced only once the new file is completely written; it may not\n"
+    "be IN itself (under any name).\n"
     "  --backup   when OUT exists, keep the old file as OUT with the extension\n"
     "             replaced by .bak.sf2\n"
+    "  --force    replace OUT even when it is read-only\n"
     "Pending preset volume changes are applied.\n"
     "Exit status 0 on success, 1 when IN or the data of any of its samples\n"
-    "cannot be read (nothing is written then), otherwise the save's\n"
-    "result code (1 to 19), with its message on stderr.\n";
+    "cannot be read (nothing is written then), 2 on bad arguments or a refused\n"
+    "OUT, otherwise the save's result code (1 to 19), with its message on\n"
+    "stderr.\n";
 
 int RunSave(const TArgs& args) {
   std::vector<std::string> files;
-  bool backup = false;
+  TSaveOptions options;
   for (const auto& a : args) {
     if (a == "--backup") {
-      backup = true;
+      options.Backup = true;
+    } else if (a == "--force") {
+      options.Force = true;
     } else if (a.rfind("--", 0) == 0) {
       std::fprintf(stderr, "zanit-cli save: unknown option %s\n", a.c_str());
       return 2;
@@ -36,6 +43,8 @@ int RunSave(const TArgs& args) {
     std::fputs(kSaveUsage, stderr);
     return 2;
   }
+  std::string out = files[1];
+  if (const int rc = CheckTarget("save", out, TTargetKind::Sf2, {files[0]}, options.Force)) return rc;
   TCliUserIOScope ui;
   // Every question (backup, pending volumes) is answered Yes: the backup
   // question is only asked with --backup.
@@ -49,31 +58,7 @@ int RunSave(const TArgs& args) {
     for (const auto& n : lost) std::fprintf(stderr, "  %s\n", Cp1252ToUtf8(n).c_str());
     return 1;
   }
-  ResetBackupQuestion();
-  // An absolute name: a name without a folder would count as "let the user
-  // choose", which has no meaning here.
-  std::string out = std::filesystem::absolute(files[1]).string();
-  bool snapshot = false;
-  // A bank converted from another format can only be written under a new name.
-  const bool saveAs = doc.FileType != 1;
-  const int r = SaveSf2File(doc, out, saveAs, true, false, backup, snapshot);
-  if (r == srOk) {
-    if (out != std::filesystem::absolute(files[1]).string()) std::printf("written to %s\n", out.c_str());
-    return 0;
-  }
-  const char* what = "not written";
-  switch (r) {
-    case srCancelled: what = "cancelled"; break;
-    case srNoLayout: what = "the samples do not fit into an SF2 file"; break;
-    case srPresetTables: what = "the preset tables do not fit into an SF2 file"; break;
-    case srInstTables: what = "the instrument tables do not fit into an SF2 file"; break;
-    case srException: what = "writing failed"; break;
-    case srNotMoved: what = "the written file could not be put in place"; break;
-    case srSnapshotFailed: what = "the snapshot could not be written"; break;
-    default: break;
-  }
-  std::fprintf(stderr, "zanit-cli save: result code %d: %s\n", r, what);
-  return r > 0 ? r : 1;
+  return SaveExitStatus(SaveDocumentTo(doc, out, "save", options));
 }
 
 }  // namespace zanit::cli

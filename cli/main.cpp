@@ -1,9 +1,13 @@
 // zanit-cli: the SoundFont core on the command line.
+#include <signal.h>
+
 #include <clocale>
 #include <cstdio>
 #include <cstring>
 
 #include "Commands.h"
+#include "SafeFile.h"
+#include "ZanitVersion.h"
 
 namespace zanit::cli {
 
@@ -31,9 +35,31 @@ const TCommand kCommands[] = {
 };
 
 void PrintUsage(FILE* out) {
-  std::fprintf(out, "Usage: zanit-cli COMMAND [ARGS...]\n\nCommands:\n");
+  std::fprintf(out, "Usage: zanit-cli COMMAND [ARGS...]\n       zanit-cli --help | --version\n\nCommands:\n");
   for (const auto& c : kCommands) std::fprintf(out, "  %-12s %s\n", c.Name, c.Summary);
-  std::fprintf(out, "\nzanit-cli COMMAND --help shows a command's options.\n");
+  std::fprintf(out,
+               "\nzanit-cli COMMAND --help shows a command's options.\n"
+               "Exit status 2 on bad arguments (every command); see each command's help.\n");
+}
+
+// Ctrl+C or SIGTERM in the middle of a save: the temporary file beside the
+// target goes too, then the signal does what it would have done.
+void OnStopSignal(int sig) {
+  RemoveOpenTempFiles();
+  ::signal(sig, SIG_DFL);
+  ::raise(sig);
+}
+
+void RemoveTempFilesOnStop() {
+  struct sigaction sa {};
+  sa.sa_handler = OnStopSignal;
+  sigemptyset(&sa.sa_mask);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction old {};
+    // A signal the caller chose to ignore stays ignored.
+    if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    ::sigaction(sig, &sa, nullptr);
+  }
 }
 
 }  // namespace
@@ -42,6 +68,11 @@ void PrintUsage(FILE* out) {
 int main(int argc, char** argv) {
   using namespace zanit::cli;
   std::setlocale(LC_ALL, "C");
+  RemoveTempFilesOnStop();
+  if (argc >= 2 && (!std::strcmp(argv[1], "--version") || !std::strcmp(argv[1], "-V"))) {
+    std::printf("zanit-cli %s\n", ZANIT_VERSION);
+    return 0;
+  }
   if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h") || !std::strcmp(argv[1], "help")) {
     PrintUsage(argc < 2 ? stderr : stdout);
     return argc < 2 ? 2 : 0;

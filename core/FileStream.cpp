@@ -5,17 +5,27 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace zanit {
 
-std::shared_ptr<TFileStream> TFileStream::OpenRead(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
+const char kNotRegular[] = "not a regular file";
+
+std::shared_ptr<TFileStream> TFileStream::OpenRead(const std::string& path, std::string* why) {
+  // Non-blocking, so that opening a FIFO does not wait for a writer; it is
+  // refused below like every other file that is not a regular one.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    if (why) *why = std::strerror(errno);
+    return nullptr;
+  }
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (why) *why = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : kNotRegular;
     ::close(fd);
     return nullptr;
   }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return std::shared_ptr<TFileStream>(new TFileStream(fd, path));
 }
 

@@ -10,8 +10,10 @@ namespace zanit {
 
 class TFileStream {
  public:
-  // Opens `path` for reading; null when it cannot be opened.
-  static std::shared_ptr<TFileStream> OpenRead(const std::string& path);
+  // Opens `path` for reading; null when it cannot be opened or is not a
+  // regular file (a FIFO or device is refused without waiting on it), with
+  // the reason in `why` when given ("No such file or directory", ...).
+  static std::shared_ptr<TFileStream> OpenRead(const std::string& path, std::string* why = nullptr);
   ~TFileStream();
   TFileStream(const TFileStream&) = delete;
   TFileStream& operator=(const TFileStream&) = delete;

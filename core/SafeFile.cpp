@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -32,12 +34,53 @@ mode_t CurrentUmask() {
   return 022;
 }
 
+// The temporary files being written, for RemoveOpenTempFiles. Fixed
+// storage and atomic states: a signal handler may neither allocate nor lock.
+struct TTempSlot {
+  std::atomic<int> State{0};  // 0 free, 1 being filled, 2 holds a name
+  char Name[PATH_MAX];
+};
+constexpr int kTempSlots = 32;
+TTempSlot gTempSlots[kTempSlots];
+
+int RegisterTemp(const std::string& name) {
+  if (name.size() >= PATH_MAX) return -1;
+  for (int i = 0; i < kTempSlots; ++i) {
+    int expected = 0;
+    if (!gTempSlots[i].State.compare_exchange_strong(expected, 1)) continue;
+    std::memcpy(gTempSlots[i].Name, name.c_str(), name.size() + 1);
+    gTempSlots[i].State.store(2);
+    return i;
+  }
+  return -1;  // not listed: only a signal would leave it behind
+}
+
+void UnregisterTemp(int& slot) {
+  if (slot >= 0) gTempSlots[slot].State.store(0);
+  slot = -1;
+}
+
 }  // namespace
+
+void RemoveOpenTempFiles() {
+  for (auto& s : gTempSlots)
+    if (s.State.load() == 2) ::unlink(s.Name);
+}
+
+bool IsReadOnlyFile(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+  if (::geteuid() == 0) return (st.st_mode & 0222) == 0;
+  return ::access(path.c_str(), W_OK) != 0 && errno == EACCES;
+}
 
 TSafeFile::~TSafeFile() { Discard(); }
 
 bool TSafeFile::Fail(const std::string& what) {
-  if (!failed_) error_ = what + ": " + std::strerror(errno ? errno : EIO);
+  if (!failed_) {
+    errorCode_ = errno ? errno : EIO;
+    error_ = what + ": " + std::strerror(errorCode_);
+  }
   failed_ = true;
   return false;
 }
@@ -46,6 +89,7 @@ bool TSafeFile::Create(const std::string& target) {
   Discard();
   failed_ = false;
   error_.clear();
+  errorCode_ = 0;
   buf_.clear();
   buf_.reserve(kBufferSize);
   bufStart_ = written_ = 0;
@@ -57,6 +101,7 @@ bool TSafeFile::Create(const std::string& target) {
   if (fd < 0) return Fail("cannot create a file in " + FolderOf(target));
   fd_ = fd;
   temp_ = tmpl;
+  tempSlot_ = RegisterTemp(temp_);
   // mkstemp makes the file private; give it the mode the target has, or
   // the one a newly created file would get.
   struct stat st {};
@@ -156,10 +201,12 @@ bool TSafeFile::CommitTo(const std::string& target) {
   if (failed_ || fd_ >= 0 || temp_.empty()) return false;
   if (::rename(temp_.c_str(), target.c_str()) != 0) {
     // Not a failure of the file itself: it may still go to another name.
+    errorCode_ = errno;
     error_ = "cannot rename to " + target + ": " + std::strerror(errno);
     return false;
   }
   temp_.clear();
+  UnregisterTemp(tempSlot_);
   SyncFolder(FolderOf(target));
   return true;
 }
@@ -170,6 +217,7 @@ bool TSafeFile::CommitToNew(const std::string& target) {
   if (::link(temp_.c_str(), target.c_str()) == 0) {
     ::unlink(temp_.c_str());
     temp_.clear();
+    UnregisterTemp(tempSlot_);
     SyncFolder(FolderOf(target));
     return true;
   }
@@ -189,6 +237,7 @@ void TSafeFile::Discard() {
     ::unlink(temp_.c_str());
     temp_.clear();
   }
+  UnregisterTemp(tempSlot_);
   buf_.clear();
 }
 

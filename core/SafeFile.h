@@ -47,6 +47,9 @@ class TSafeFile {
 
   const std::string& TempPath() const { return temp_; }
   const std::string& Error() const { return error_; }
+  // The system's error number of the first failure (0: none, or a refusal
+  // of the write hook).
+  int ErrorCode() const { return errorCode_; }
   TWriteHook WriteHook;
 
  private:
@@ -57,10 +60,12 @@ class TSafeFile {
   int fd_ = -1;
   std::string temp_;
   std::string error_;
+  int errorCode_ = 0;
   std::vector<uint8_t> buf_;
   uint64_t bufStart_ = 0;  // file position of buf_[0]
   uint64_t written_ = 0;   // bytes passed to Write/WriteAt so far
   bool failed_ = false;
+  int tempSlot_ = -1;  // entry in the list RemoveOpenTempFiles works on
 };
 
 // Makes `backup` hold the current contents of `path`: a hard link when the
@@ -71,5 +76,15 @@ bool MakeBackup(const std::string& path, const std::string& backup);
 
 // Flushes a folder's entries to disk (after a rename in it).
 void SyncFolder(const std::string& folder);
+
+// True when `path` is an existing file whose mode gives this user no write
+// permission (mode 0444 and the like). Checked on the mode bits, so that it
+// holds for the superuser too, who could write anyway.
+bool IsReadOnlyFile(const std::string& path);
+
+// Removes the temporary files of every TSafeFile that is being written.
+// Async-signal-safe: for a handler of SIGINT or SIGTERM, which would
+// otherwise leave them behind.
+void RemoveOpenTempFiles();
 
 }  // namespace zanit

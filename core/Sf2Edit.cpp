@@ -228,6 +228,18 @@ RInstData* GetFirstInstrument(const RPresetData* PD) {
 
 RInstData* FindEqualInstrument(TSf2Riff* doc, RInstData* ID) {
   if (!doc || !ID) return nullptr;
+  // Only an instrument that plays the same is reused: same generators
+  // (amounts included; the sample number is the sample's place in its own
+  // document, so the samples themselves are compared instead), same
+  // modulators, same samples. Anything less would make a pasted preset
+  // play the target's older version of the instrument.
+  auto sameGens = [](const TGenSlots& a, const TGenSlots& b) {
+    for (int g = 0; g < kNumGens; ++g) {
+      if (g == gSampleID) continue;
+      if (a[g].Defined != b[g].Defined || (a[g].Defined && a[g].Amount != b[g].Amount)) return false;
+    }
+    return true;
+  };
   for (auto& cand : doc->AllInsts) {
     RInstData* C = cand.get();
     if (C == ID) return C;
@@ -236,9 +248,8 @@ RInstData* FindEqualInstrument(TSf2Riff* doc, RInstData* ID) {
     for (size_t s = 0; s < C->SplitIGENs.size() && equal; ++s) {
       const RInstGenList& a = ID->SplitIGENs[s];
       const RInstGenList& b = C->SplitIGENs[s];
-      if (a.numGens != b.numGens || a.Mods.size() != b.Mods.size()) equal = false;
-      for (size_t m = 0; m < a.Mods.size() && equal; ++m)
-        if (a.Mods[m].sfModSrcOper != b.Mods[m].sfModSrcOper) equal = false;
+      equal = a.numGens == b.numGens && a.Mods == b.Mods && sameGens(a.Gens, b.Gens) &&
+              (a.Sample == nullptr) == (b.Sample == nullptr);
       if (equal && s >= 1 && a.Sample && b.Sample) {
         TTempLoad load(ID->Sf2, a.Sample);
         equal = SamplesEqual(doc, a.Sample, b.Sample);

@@ -71,6 +71,9 @@ struct RSampleData {
   bool Changed = false;
   bool wChanged = false;
   std::optional<TsampleFile> sampleFile;
+  // A ROM sample's header as read: its data is in the synthesizer's ROM, so
+  // the header is written back as it was, with no data.
+  std::optional<sfSample> RomHeader;
   TWaveArr Wave;    // null until loaded
   TWaveXArr WaveX;  // null unless 24-bit data is present
 
@@ -230,7 +233,7 @@ class TSf2Riff {
   void OpenDocument(const std::string& aFileName);
   bool LoadWaveLocked(RSampleData* SD);
   mutable std::mutex WaveLock_;
-  bool sf3Refused_ = false;
+  bool readErrorShown_ = false;  // ReadSf2File told the user why it failed
 };
 
 // Free helpers of the model.

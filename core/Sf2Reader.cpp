@@ -76,7 +76,10 @@ void TSf2Riff::OpenDocument(const std::string& aFileName) {
   std::string path = aFileName;
   std::string ext = LowerExt(path);
   if (ext.empty()) {
-    path += ".sf2";
+    // ".sf2" is a default for a name that does not exist as given; an
+    // existing file is read under its own name, as an SF2 file.
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) path += ".sf2";
     ext = ".sf2";
   }
   const std::string base = std::filesystem::path(path).filename().string();
@@ -100,7 +103,7 @@ void TSf2Riff::OpenDocument(const std::string& aFileName) {
         return;
       }
     } else {
-      errorShown = sf3Refused_;
+      errorShown = readErrorShown_;
     }
   }
   if (ext == ".dls") {
@@ -137,11 +140,13 @@ void TSf2Riff::OpenDocument(const std::string& aFileName) {
 bool TSf2Riff::ReadSf2File(const std::string& path) {
   FileName = path;
   FileType = 255;
-  sf3Refused_ = false;
+  readErrorShown_ = false;
   if (!FS) {
-    FS = TFileStream::OpenRead(path);
+    std::string why;
+    FS = TFileStream::OpenRead(path, &why);
     if (!FS) {
-      UserIO().Error("Could not open file " + path);
+      UserIO().Error("Could not open file " + path + "\n" + why);
+      readErrorShown_ = true;
       return false;
     }
   }
@@ -168,13 +173,27 @@ bool TSf2Riff::ReadSf2File(const std::string& path) {
   remaining -= 4;
   if (listType != FourCC("INFO")) return false;
 
-  // 3. INFO sub-chunks
+  // 3. INFO sub-chunks, read once and walked in memory: a list that claims
+  // more than the file holds is refused before anything is read, and one of
+  // countless tiny sub-chunks costs no system call each.
+  if (static_cast<uint64_t>(remaining) > c.Left()) return badFormat();
+  const uint64_t infoStart = c.pos;
+  std::vector<uint8_t> info(static_cast<size_t>(remaining));
+  if (!FS->ReadExact(infoStart, info.data(), info.size())) return badFormat();
+  // A word at `at`; one that reaches past the list (an ID the list's size
+  // cuts in two) is read from the file.
+  auto u32At = [&](uint64_t at) {
+    if (at + 4 <= info.size()) return GetU32(info.data() + at);
+    uint8_t b[4] = {0, 0, 0, 0};
+    FS->ReadAt(infoStart + at, b, 4);
+    return GetU32(b);
+  };
+  uint64_t p = 0;  // p + remaining == info.size() until the list ends
   bool takenOver = false;
   while (remaining > 0) {
-    // A LIST claiming more than the file holds would otherwise be walked
-    // four bytes at a time far past its end.
-    if (c.Left() < 8) return badFormat();
-    readId();
+    if (c.size - (infoStart + p) < 8) return badFormat();
+    id = u32At(p);
+    p += 4;
     if (remaining < 4) {
       remaining = 0;
       takenOver = true;
@@ -182,28 +201,24 @@ bool TSf2Riff::ReadSf2File(const std::string& path) {
     }
     remaining -= 4;
     if (id == FourCC("ifil")) {
-      c.U32();
-      uint8_t v[4] = {0, 0, 0, 0};
-      FS->ReadAt(c.pos, v, 4);
-      c.pos += 4;
-      ifil = {GetU16(v), GetU16(v + 2)};
+      const uint32_t v = u32At(p + 4);
+      p += 8;
+      ifil = {static_cast<uint16_t>(v & 0xFFFF), static_cast<uint16_t>(v >> 16)};
       if (remaining < 8) return badFormat();
       remaining -= 8;
     } else if (id == FourCC("iver")) {
-      const uint32_t size = c.U32();
-      uint8_t v[4] = {0, 0, 0, 0};
-      FS->ReadAt(c.pos, v, 4);
-      c.pos += 4;
-      iver = {GetU16(v), GetU16(v + 2)};
+      const uint32_t size = u32At(p);
+      const uint32_t v = u32At(p + 4);
+      iver = {static_cast<uint16_t>(v & 0xFFFF), static_cast<uint16_t>(v >> 16)};
       if (size < 4 || remaining < static_cast<int64_t>(size) + 4) return badFormat();
       remaining -= static_cast<int64_t>(size) + 4;
-      c.pos += size - 4;
+      p += 4 + size;
     } else {
-      const uint32_t size = c.U32();
-      if (remaining < static_cast<int64_t>(size) + 4 || size > c.Left()) return badFormat();
-      std::string text(std::min<size_t>(size, kTextBuffer), '\0');
-      FS->ReadAt(c.pos, text.data(), text.size());
-      c.pos += size;
+      const uint32_t size = u32At(p);
+      p += 4;
+      if (remaining < static_cast<int64_t>(size) + 4) return badFormat();
+      std::string text(reinterpret_cast<const char*>(info.data() + p), std::min<size_t>(size, kTextBuffer));
+      p += size;
       remaining -= static_cast<int64_t>(size) + 4;
       text.resize(std::strlen(text.c_str()));
       if (id == FourCC("isng")) ISNG = text;
@@ -218,6 +233,7 @@ bool TSf2Riff::ReadSf2File(const std::string& path) {
       else if (id == FourCC("IKEY")) IKEY = text;
     }
   }
+  c.pos = infoStart + p;
 
   // 4. sdta: note where the sample data lies
   FileType = 1;
@@ -326,7 +342,7 @@ bool TSf2Riff::ReadSf2File(const std::string& path) {
   if (compressed) {
     UserIO().Error("The SoundFont " + path +
                    " holds compressed (SF3) samples. Zanit reads uncompressed SoundFonts only.");
-    sf3Refused_ = true;
+    readErrorShown_ = true;
     FileType = 255;
     return false;
   }
@@ -378,6 +394,7 @@ void TSf2Riff::FillPresetPool() {
         UserIO().Warning("The SoundFont " + FileName + " contains ROM samples and will not perform as expected");
       }
       sd->SName = name.find("!ROM: ") != std::string::npos ? name : ("!ROM: " + name).substr(0, kMaxName);
+      sd->RomHeader = h;
       sd->FileOfs = 0;
       sd->Startloop = sd->Endloop = 0;
       sd->SampleRate = 0;

@@ -9,9 +9,11 @@
 #include <bit>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "Sf2WriterTables.h"
+#include "TextCodec.h"
 #include "Trace.h"
 #include "UserIO.h"
 
@@ -23,7 +25,8 @@ namespace fs = std::filesystem;
 
 std::atomic<bool> gNoBackupQuestion{false};  // "No to All" given in this run
 
-constexpr size_t kBatch = 10;  // samples loaded, written and released together
+constexpr size_t kBatch = 10;       // samples loaded, written and released together
+constexpr size_t kInamBytes = 255;  // the format's limit, terminating zero aside
 
 std::string LowerExt(const std::string& path) {
   std::string ext = fs::path(path).extension().string();
@@ -110,6 +113,8 @@ int WriteSampleData(TSf2Riff& Sf2, TSafeFile& out, const TSampleLayout& layout, 
     for (size_t k = b; k < e; ++k) {
       RSampleData* sd = Sf2.AllSamples[k].get();
       wasLoaded[k - b] = sd->WaveLoaded();
+      raw[k - b] = false;
+      if (IsRomType(sd->SampleType)) continue;  // its data is in ROM, not in the file
       raw[k - b] = sd->NumSamples > 0 && CanCopyRaw(Sf2, fs.get(), *sd);
       if (sd->NumSamples == 0 || raw[k - b]) continue;
       waves[k - b] = Sf2.GetWaveShared(sd);
@@ -118,6 +123,7 @@ int WriteSampleData(TSf2Riff& Sf2, TSafeFile& out, const TSampleLayout& layout, 
     bool ok = true;
     for (size_t k = b; k < e && ok; ++k) {
       const RSampleData* sd = Sf2.AllSamples[k].get();
+      if (IsRomType(sd->SampleType)) continue;
       if (raw[k - b]) {
         bool readFailed = false;
         const uint64_t ofs = sd->FileOfs, cnt = sd->NumSamples;
@@ -279,6 +285,10 @@ void SwitchToNewFile(TSf2Riff& Sf2, const std::string& written, const TSampleLay
 
 void ResetBackupQuestion() { gNoBackupQuestion = false; }
 
+std::string ReadOnlyQuestion(const std::string& path) {
+  return "File " + path + " is read-only.\nReplace it anyway?";
+}
+
 std::string BackupName(const std::string& path) { return fs::path(path).replace_extension(".bak.sf2").string(); }
 
 int SaveSf2File(TSf2Riff& Sf2, std::string& FileName, bool SaveAs, bool /*NoHourglass*/, bool ShowProgress,
@@ -314,10 +324,15 @@ int SaveSf2File(TSf2Riff& Sf2, std::string& FileName, bool SaveAs, bool /*NoHour
       UserIO().Error("File extension not supported! File NOT saved");
       return srNotWritten;
     }
-    Sf2.INAM = fs::path(name).filename().string();
+    Sf2.INAM = FileNameToDocText(fs::path(name).filename().string(), kInamBytes);
   }
 
   std::error_code ec;
+  // A write-protected file is one the user meant to keep: replacing it
+  // (which the folder's permissions would allow) needs a yes.
+  if (IsReadOnlyFile(name) && !(Hooks && Hooks->ReplaceReadOnly) &&
+      UserIO().Ask(ReadOnlyQuestion(name), btnYes | btnNo) != TAnswer::Yes)
+    return srNotWritten;
   bool backup = false;
   if (!gNoBackupQuestion && !SaveAs && AskBackup && fs::exists(name, ec)) {
     switch (UserIO().Ask("Create backup of original file?", btnYes | btnNo | btnCancel | btnNoToAll)) {
@@ -339,7 +354,7 @@ int SaveSf2File(TSf2Riff& Sf2, std::string& FileName, bool SaveAs, bool /*NoHour
   if (!out.Create(tempBeside.string())) {
     Info("Could not write to file! %s", name.c_str());
     Info("Save: %s", out.Error().c_str());
-    UserIO().Error("Could not write to file! Any idea why not?");
+    UserIO().Error("Could not write to file! Any idea why not?\n" + name + ": " + std::strerror(out.ErrorCode()));
     return srNotWritten;
   }
 
@@ -361,7 +376,9 @@ int SaveSf2File(TSf2Riff& Sf2, std::string& FileName, bool SaveAs, bool /*NoHour
   if (progress.On) UserIO().ProgressEnd();
   out.Discard();
   if (result != srOk) {
-    UserIO().Error("File was not written. Error code=" + std::to_string(result));
+    std::string text = "File was not written. Error code=" + std::to_string(result);
+    if (out.ErrorCode() != 0) text += "\n" + name + ": " + std::strerror(out.ErrorCode());
+    UserIO().Error(text);
     return result;
   }
   SwitchToNewFile(Sf2, written, layout, smplPos, sm24Pos);

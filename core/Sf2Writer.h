@@ -38,7 +38,13 @@ struct TSaveHooks {
   std::function<bool(std::string& name)> ChooseTarget;
   // Sees every write to the temporary file; see TSafeFile::WriteHook.
   TSafeFile::TWriteHook WriteHook;
+  // A read-only target is replaced without the question (the caller has
+  // decided already, e.g. zanit-cli --force).
+  bool ReplaceReadOnly = false;
 };
+
+// The question asked before a read-only target is replaced (Yes, No).
+std::string ReadOnlyQuestion(const std::string& path);
 
 // Writes `Sf2` as an SF2 file. `FileName` empty means the document's own
 // name; on return it holds the name written. Returns a TSaveResult.

@@ -102,6 +102,23 @@ std::vector<uint8_t> BuildInfoList(TSf2Riff& Sf2) {
   return out;
 }
 
+namespace {
+
+std::string ZoneName(const std::string& owner, const char* kind, size_t zone) {
+  return "\"" + owner + "\" " + kind + " " + std::to_string(zone);
+}
+
+// Zones above the global one that name no instrument (sample) are left out
+// of the file; the user hears of each.
+void WarnDropped(const std::vector<std::string>& zones, const char* what) {
+  if (zones.empty()) return;
+  std::string text = std::to_string(zones.size()) + " zone(s) without " + what + " were not saved:";
+  for (const auto& z : zones) text += "\n" + z;
+  UserIO().Warning(text);
+}
+
+}  // namespace
+
 bool LayoutSamples(TSf2Riff& Sf2, TSampleLayout& layout, TPdtaTables& t) {
   const size_t n = Sf2.AllSamples.size();
   if (TooMany("Samples", n + 1)) return false;
@@ -110,6 +127,10 @@ bool LayoutSamples(TSf2Riff& Sf2, TSampleLayout& layout, TPdtaTables& t) {
   for (size_t k = 0; k < n; ++k) {
     RSampleData* sd = Sf2.AllSamples[k].get();
     sd->Indx = static_cast<uint16_t>(k);
+    if (IsRomType(sd->SampleType)) {
+      layout.Start[k] = sd->FileOfs;  // in the synthesizer's ROM: nothing to store here
+      continue;
+    }
     layout.Start[k] = static_cast<uint32_t>(p);
     p += static_cast<uint64_t>(sd->NumSamples) + kSamplePadPoints;
     if (2 * p > 0xFFFFFFFFull) {
@@ -147,6 +168,17 @@ bool LayoutSamples(TSf2Riff& Sf2, TSampleLayout& layout, TPdtaTables& t) {
     const bool linkValid = link && link->Indx < n && Sf2.AllSamples[link->Indx].get() == link;
     h.wSampleLink = linkValid ? link->Indx : 0;
     h.sfSampleType = sd->SampleType;
+    if (IsRomType(sd->SampleType) && sd->RomHeader) {
+      // The ROM's own addresses and the header's values, as read.
+      const sfSample& r = *sd->RomHeader;
+      h.dwStart = r.dwStart;
+      h.dwEnd = r.dwEnd;
+      h.dwStartloop = r.dwStartloop;
+      h.dwEndloop = r.dwEndloop;
+      h.dwSampleRate = r.dwSampleRate;
+      h.byOriginalKey = r.byOriginalKey;
+      h.shCorrection = r.shCorrection;
+    }
     EncodeShdr(h, t.shdr);
   }
   sfSample eos;
@@ -166,6 +198,7 @@ bool BuildPresetTables(TSf2Riff& Sf2, TPdtaTables& t) {
 
   t.phdr.clear(); t.pbag.clear(); t.pmod.clear(); t.pgen.clear();
   TZoneCounts n;
+  std::vector<std::string> dropped;
   for (auto& pd : Sf2.AllPresets) {
     sfPresetHeader h;
     Str30Copy(pd->PresetName, h.achPresetName);
@@ -178,6 +211,12 @@ bool BuildPresetTables(TSf2Riff& Sf2, TPdtaTables& t) {
       RPresetLayersData& L = pd->Layers[l];
       const bool withLink = l > 0 && known(L.Instrument);
       RGenValue& slot = L.Gens[gInstrument];
+      if (l > 0 && !withLink) {
+        // Without its instrument generator the layer would read back as a
+        // second global layer.
+        dropped.push_back(ZoneName(pd->PresetName, "layer", l));
+        continue;
+      }
       if (withLink) {
         slot = {true, L.Instrument->IIndx};
       } else if (slot.Defined) {
@@ -192,6 +231,7 @@ bool BuildPresetTables(TSf2Riff& Sf2, TPdtaTables& t) {
       PutZone(L.Gens, order, gInstrument, slot.Amount, L.Mods, t.pbag, t.pgen, t.pmod, n);
     }
   }
+  WarnDropped(dropped, "instrument");
   if (TooMany("Preset Zones", n.bags + 1) || TooMany("Preset Generators", n.gens + 1) ||
       TooMany("Preset Modulators", n.mods + 1))
     return false;
@@ -212,6 +252,7 @@ bool BuildInstTables(TSf2Riff& Sf2, TPdtaTables& t) {
   };
   t.inst.clear(); t.ibag.clear(); t.imod.clear(); t.igen.clear();
   TZoneCounts n;
+  std::vector<std::string> dropped;
   for (size_t i = 0; i < Sf2.AllInsts.size(); ++i) {
     RInstData* id = Sf2.AllInsts[i].get();
     id->IIndx = static_cast<uint16_t>(i);
@@ -224,6 +265,10 @@ bool BuildInstTables(TSf2Riff& Sf2, TPdtaTables& t) {
       RInstGenList& S = id->SplitIGENs[s];
       const bool withLink = s > 0 && known(S.Sample);
       RGenValue& slot = S.Gens[gSampleID];
+      if (s > 0 && !withLink) {
+        dropped.push_back(ZoneName(id->IName, "split", s));
+        continue;
+      }
       if (withLink) {
         slot = {true, S.Sample->Indx};
       } else if (slot.Defined) {
@@ -237,6 +282,7 @@ bool BuildInstTables(TSf2Riff& Sf2, TPdtaTables& t) {
       PutZone(S.Gens, order, gSampleID, slot.Amount, S.Mods, t.ibag, t.igen, t.imod, n);
     }
   }
+  WarnDropped(dropped, "sample");
   if (TooMany("Instrument Zones", n.bags + 1) || TooMany("Instrument Generators", n.gens + 1) ||
       TooMany("Instrument Modulators", n.mods + 1))
     return false;

@@ -47,8 +47,13 @@ std::string Utf8ToCp1252(const std::string& s) {
     else if ((c & 0xF0) == 0xE0) { cp = c & 0x0F; len = 3; }
     else if ((c & 0xF8) == 0xF0) { cp = c & 0x07; len = 4; }
     else { out += '?'; ++i; continue; }
-    if (i + len > s.size()) { out += '?'; break; }
-    for (size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    bool wellFormed = i + len <= s.size();
+    for (size_t k = 1; k < len && wellFormed; ++k) {
+      const unsigned char b = static_cast<unsigned char>(s[i + k]);
+      wellFormed = (b & 0xC0) == 0x80;
+      cp = (cp << 6) | (b & 0x3F);
+    }
+    if (!wellFormed) { out += '?'; ++i; continue; }
     i += len;
     if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) { out += static_cast<char>(cp); continue; }
     char mapped = '?';
@@ -57,6 +62,12 @@ std::string Utf8ToCp1252(const std::string& s) {
     out += mapped;
   }
   return out;
+}
+
+std::string FileNameToDocText(const std::string& fileName, size_t maxBytes) {
+  std::string t = Utf8ToCp1252(fileName);
+  if (t.size() > maxBytes) t.resize(maxBytes);
+  return t;
 }
 
 }  // namespace zanit

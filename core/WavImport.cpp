@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "Sf2Records.h"
+#include "TextCodec.h"
 #include "Trace.h"
 #include "UserIO.h"
 
@@ -16,6 +17,7 @@ namespace {
 bool gReplaceAll = false;
 
 constexpr uint16_t kFormatPcm = 1, kFormatFloat = 3, kFormatExtensible = 0xFFFE;
+constexpr uint32_t kMaxWavRate = 1000000;
 
 struct TWavFmt {
   uint16_t wFormatTag = 0, nChannels = 0, wBitsPerSample = 0;
@@ -122,9 +124,10 @@ int ImportWaveFile(TSf2Riff& doc, const std::string& path, int& sampleIndex) {
     UserIO().Error("Cannot add more samples!");
     return 0;
   }
-  auto fs = TFileStream::OpenRead(path);
+  std::string why;
+  auto fs = TFileStream::OpenRead(path, &why);
   if (!fs) {
-    UserIO().Error("Cannot open file!");
+    UserIO().Error("Cannot open file!\n" + path + ": " + why);
     return 0;
   }
   const std::string fileName = std::filesystem::path(path).filename().string();
@@ -187,9 +190,17 @@ int ImportWaveFile(TSf2Riff& doc, const std::string& path, int& sampleIndex) {
     std::snprintf(b, sizeof b, "Unsupported sample format (format %d, %d bits)", fmt.wFormatTag, fmt.wBitsPerSample);
     return fail(b);
   }
+  // A rate of 0 plays no voice; beyond the highest rate any converter
+  // offers, the header is broken rather than the recording unusual.
+  if (fmt.nSamplesPerSec == 0 || fmt.nSamplesPerSec > kMaxWavRate) {
+    char b[96];
+    std::snprintf(b, sizeof b, "Bad sample rate (%u Hz)", fmt.nSamplesPerSec);
+    return fail(b);
+  }
   const unsigned smplSize = fmt.nChannels * bytesPerPoint;
 
-  const std::string base = fileName.substr(0, fileName.rfind('.')).substr(0, 20);
+  // File names are UTF-8; sample names are document texts.
+  const std::string base = FileNameToDocText(fileName.substr(0, fileName.rfind('.')), 20);
   const auto [leftName, rightName] = StereoNames(base);
   const bool stereo = fmt.nChannels == 2;
   TReplace rep = CheckIfReplaceSameName(doc, base, leftName, rightName, stereo);
@@ -199,6 +210,7 @@ int ImportWaveFile(TSf2Riff& doc, const std::string& path, int& sampleIndex) {
   bool loopFound = false;
   uint32_t loopStart = 0, loopEnd = 0;
   bool haveData = false;
+  uint64_t missingBytes = 0;  // of a data chunk the file cuts short
   RSampleData* first = nullptr;
   RSampleData* second = nullptr;
   uint32_t frames = 0;
@@ -212,6 +224,7 @@ int ImportWaveFile(TSf2Riff& doc, const std::string& path, int& sampleIndex) {
       if (size > avail) {
         Info("WAV: data chunk of %s claims %u bytes, %llu present", path.c_str(), c.size,
              static_cast<unsigned long long>(avail));
+        missingBytes = size - avail;
         size = avail;
       }
       if (size == 0) {
@@ -304,6 +317,9 @@ int ImportWaveFile(TSf2Riff& doc, const std::string& path, int& sampleIndex) {
   }
   sampleIndex = doc.IndexOfSample(second ? second : first);
   doc.FChanged = true;
+  if (missingBytes > 0)
+    UserIO().Warning("The file " + path + " is truncated: its data chunk lacks " + std::to_string(missingBytes) +
+                     " bytes. The sample holds the " + std::to_string(frames) + " frames that are present.");
   return result;
 }
 

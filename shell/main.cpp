@@ -2,11 +2,13 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QDataStream>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <clocale>
+#include <cstring>
 
 #include "AppInfo.h"
 #include "ConfigStore.h"
@@ -34,9 +36,29 @@ bool PassToRunningInstance(const QStringList& args) {
   return true;
 }
 
+// --help and --version answer on stdout and exit, before any window, audio
+// or display is touched.
+void AnswerHelpOrVersion(int argc, char** argv) {
+  bool wanted = false;
+  for (int i = 1; i < argc; ++i)
+    for (const char* o : {"--help", "-h", "--help-all", "--version", "-v"}) wanted = wanted || !std::strcmp(argv[i], o);
+  if (!wanted) return;
+  QCoreApplication core(argc, argv);
+  QCoreApplication::setApplicationName("zanit");
+  QCoreApplication::setApplicationVersion(QString::fromStdString(VersionString()));
+  QCommandLineParser parser;
+  parser.setApplicationDescription("Zanit, a SoundFont 2 editor with a built-in synthesizer.");
+  parser.addHelpOption();
+  parser.addVersionOption();
+  parser.addPositionalArgument("file", "A SoundFont (.sf2) or snapshot (.snap) to open.", "[file");
+  parser.addPositionalArgument("/bank:preset", "The preset to select in it.", "[/bank:preset]]");
+  parser.process(core);  // prints and exits
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  AnswerHelpOrVersion(argc, argv);
   Info_2("Application.Initialize...");
   QApplication app(argc, argv);
   std::setlocale(LC_NUMERIC, "C");

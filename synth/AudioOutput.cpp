@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <exception>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -149,6 +150,7 @@ class TJackOutput final : public IAudioOutput {
 
   bool Open(std::string& error) override {
     try {
+      QuietJackLibrary();
       audio_ = std::make_unique<RtAudio>(RtAudio::UNIX_JACK);
       audio_->showWarnings(false);
       RtAudio::StreamParameters params;
@@ -285,9 +287,27 @@ std::unique_ptr<IAudioOutput> MakeBlockOutput(const TBlockOutputConfig& config) 
   return std::make_unique<TBlockOutput>(config);
 }
 
+void QuietJackLibrary() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    jack_set_error_function([](const char* text) { Info("JACK: %s", text); });
+    jack_set_info_function([](const char* text) { Info("JACK: %s", text); });
+  });
+}
+
+bool JackServerRunning() {
+  QuietJackLibrary();
+  jack_status_t status;
+  jack_client_t* c = jack_client_open("zanit-probe", JackNoStartServer, &status);
+  if (!c) return false;
+  jack_client_close(c);
+  return true;
+}
+
 std::vector<std::string> ListOutputDevices(TOutputKind kind) {
   std::vector<std::string> names;
   if (kind == TOutputKind::Null) return names;
+  QuietJackLibrary();
   try {
     RtAudio audio(ApiOf(kind));
     audio.showWarnings(false);
@@ -299,6 +319,7 @@ std::vector<std::string> ListOutputDevices(TOutputKind kind) {
 }
 
 std::vector<std::string> ListJackChannelPairs(int device) {
+  QuietJackLibrary();
   std::vector<std::string> pairs;
   std::string deviceName;
   try {

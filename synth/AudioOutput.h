@@ -64,6 +64,12 @@ std::unique_ptr<IAudioOutput> MakeBlockOutput(const TBlockOutputConfig& config);
 // Names of the devices of an output kind that can play stereo, in the order
 // their indices refer to. Empty without devices or server (never throws).
 std::vector<std::string> ListOutputDevices(TOutputKind kind);
+// Sends libjack's own error and information lines ("server not running"
+// while ports or devices are probed) to the trace instead of stderr; the
+// program says itself what is missing when it matters. Idempotent.
+void QuietJackLibrary();
+// True when a JACK server answers (none is started for the question).
+bool JackServerRunning();
 // The playback channels of JACK device `device` (-1: the default one) in
 // pairs, each "left / right" by port name, e.g.
 // "system:playback_1 / system:playback_2". Empty without a server.

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+
+#include "FileStream.h"
 
 namespace zanit {
 
@@ -212,13 +212,21 @@ bool ParseMidiFile(const uint8_t* data, size_t size, TMidiFile& out, std::string
 }
 
 bool ReadMidiFile(const std::string& path, TMidiFile& out, std::string& error) {
-  std::ifstream f(path, std::ios::binary);
+  std::string why;
+  const auto f = TFileStream::OpenRead(path, &why);  // refuses a FIFO without waiting on it
   if (!f) {
-    error = "cannot open " + path;
+    error = "cannot open " + path + ": " + why;
     return false;
   }
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  if (f.bad()) {
+  // Far beyond any real song; a bigger file is not read into memory.
+  constexpr uint64_t kMaxMidiFile = 64ull << 20;
+  const uint64_t size = f->Size();
+  if (size > kMaxMidiFile) {
+    error = path + " is too large for a MIDI file";
+    return false;
+  }
+  std::vector<uint8_t> bytes(static_cast<size_t>(size));
+  if (!f->ReadExact(0, bytes.data(), bytes.size())) {
     error = "cannot read " + path;
     return false;
   }

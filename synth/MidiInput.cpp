@@ -8,6 +8,7 @@
 #include <semaphore>
 #include <thread>
 
+#include "AudioOutput.h"
 #include "MidiInProc.h"
 #include "Trace.h"
 #include "UserIO.h"
@@ -31,10 +32,14 @@ void LogRtMidi(RtMidiError::Type type, const std::string& text, void*) {
 
 // The sources of every API, in the order of ListMidiInputPorts.
 std::vector<TSource> Sources() {
+  QuietJackLibrary();  // RtMidi's JACK probe would print libjack's complaints
   std::vector<TSource> list;
   for (RtMidi::Api api : {RtMidi::LINUX_ALSA, RtMidi::UNIX_JACK}) {
     // Without the sequencer device ALSA would only complain on stderr.
     if (api == RtMidi::LINUX_ALSA && access("/dev/snd/seq", R_OK | W_OK) != 0) continue;
+    // Nor would RtMidi keep quiet without a JACK server (it warns before its
+    // error callback can be set).
+    if (api == RtMidi::UNIX_JACK && !JackServerRunning()) continue;
     try {
       RtMidiIn probe(api, std::string(kClientName) + " list");
       probe.setErrorCallback(&LogRtMidi, nullptr);

@@ -68,22 +68,30 @@ void TMidiChannels::Send(TSynth& synth, const TMidiEvent& e) {
   }
 }
 
-void RenderMidiFile(TSynth& synth, TSf2Riff& doc, const TMidiFile& mf, double tailSeconds,
-                    std::vector<TShortStereoSample>& out) {
+double MidiRenderSeconds(const TMidiFile& mf, double tailSeconds) { return mf.Duration + std::max(0.0, tailSeconds); }
+
+bool RenderMidiFile(TSynth& synth, TSf2Riff& doc, const TMidiFile& mf, double tailSeconds, const TFrameSink& sink) {
+  constexpr uint32_t kBlock = 4096;
+  TShortStereoSample block[kBlock];
   const double sr = synth.SampleRate();
-  const uint64_t total = static_cast<uint64_t>(std::llround((mf.Duration + std::max(0.0, tailSeconds)) * sr));
-  out.assign(total, TShortStereoSample{0, 0});
-  TMidiChannels channels(doc);
+  const uint64_t total = static_cast<uint64_t>(std::llround(MidiRenderSeconds(mf, tailSeconds) * sr));
   uint64_t pos = 0;
-  for (const TMidiEvent& e : mf.Events) {
-    const uint64_t at = std::min<uint64_t>(total, static_cast<uint64_t>(std::llround(e.Time * sr)));
-    if (at > pos) {
-      synth.Render(out.data() + pos, static_cast<uint32_t>(at - pos));
-      pos = at;
+  auto renderTo = [&](uint64_t until) {
+    while (pos < until) {
+      const auto n = static_cast<uint32_t>(std::min<uint64_t>(kBlock, until - pos));
+      std::fill(block, block + n, TShortStereoSample{0, 0});
+      synth.Render(block, n);
+      if (!sink(block, n)) return false;
+      pos += n;
     }
+    return true;
+  };
+  TMidiChannels channels(doc);
+  for (const TMidiEvent& e : mf.Events) {
+    if (!renderTo(std::min<uint64_t>(total, static_cast<uint64_t>(std::llround(e.Time * sr))))) return false;
     channels.Send(synth, e);
   }
-  if (total > pos) synth.Render(out.data() + pos, static_cast<uint32_t>(total - pos));
+  return renderTo(total);
 }
 
 }  // namespace zanit

@@ -3,6 +3,7 @@
 // changes choose presets per channel, notes and controllers go through the
 // synthesizer's note and controller entry.
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "MidiFile.h"
@@ -32,9 +33,16 @@ class TMidiChannels {
   bool resolved_[16];
 };
 
+// Receives the rendered frames block by block; false stops the render.
+using TFrameSink = std::function<bool(const TShortStereoSample* frames, uint32_t n)>;
+
+// How long RenderMidiFile renders `mf` with `tailSeconds`, in seconds.
+double MidiRenderSeconds(const TMidiFile& mf, double tailSeconds);
+
 // Renders the whole file plus `tailSeconds` after its last event into
-// `out`. Event times are placed at the nearest frame.
-void RenderMidiFile(TSynth& synth, TSf2Riff& doc, const TMidiFile& mf, double tailSeconds,
-                    std::vector<TShortStereoSample>& out);
+// `sink`, a block at a time, so that a long file needs no memory of its
+// length. Event times are placed at the nearest frame. False when the sink
+// stopped it.
+bool RenderMidiFile(TSynth& synth, TSf2Riff& doc, const TMidiFile& mf, double tailSeconds, const TFrameSink& sink);
 
 }  // namespace zanit

@@ -1,7 +1,14 @@
 // zanit-cli as a user runs it: exit codes, JSON output, import-wav.
 #include <gtest/gtest.h>
 
+#include "ZanitVersion.h"
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <array>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -10,36 +17,17 @@
 #include "Sf2File_IO_2.h"
 #include "ScriptedUserIO.h"
 #include "WavBuilder.h"
+#include "CliRun.h"
 
 namespace zanit {
 namespace {
 
 using namespace zanit::test;
 
-struct TRun {
-  int Status;
-  std::string Out;
-};
-
-TRun RunCli(const std::string& args) {
-  const std::string cmd = std::string(ZANIT_CLI) + " " + args + " 2>/dev/null";
-  FILE* p = popen(cmd.c_str(), "r");
-  TRun r{-1, {}};
-  if (!p) return r;
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.Out.append(buf.data(), n);
-  const int st = pclose(p);
-  r.Status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return r;
-}
-
-std::string Q(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
-
 TEST(Cli, InfoJsonOnARealBank) {
   const char* tim = "/usr/share/sounds/sf2/TimGM6mb.sf2";
   if (!std::filesystem::exists(tim)) GTEST_SKIP();
-  TRun r = RunCli(std::string("info --json ") + tim);
+  TCliRun r = RunCliFull(std::string("info --json ") + tim);
   ASSERT_EQ(r.Status, 0);
   // Counts by the records of each array (one "name" per preset/instrument/sample).
   auto count = [&](const std::string& key) {
@@ -56,11 +44,11 @@ TEST(Cli, InfoJsonOnARealBank) {
   EXPECT_EQ(count("instruments"), 210u);
   EXPECT_EQ(count("samples"), 520u);
   EXPECT_NE(r.Out.find("\"INAM\":\"TimGM6mb1.sf2\""), std::string::npos);
-  EXPECT_EQ(RunCli("info").Status, 2);
+  EXPECT_EQ(RunCliFull("info").Status, 2);
   TTempDir dir;
   WriteBytes(dir / "junk.sf2", std::vector<uint8_t>(64, 'x'));
-  EXPECT_EQ(RunCli("info " + Q(dir / "junk.sf2")).Status, 1);
-  EXPECT_EQ(RunCli("info --help").Status, 0);
+  EXPECT_EQ(RunCliFull("info " + Q(dir / "junk.sf2")).Status, 1);
+  EXPECT_EQ(RunCliFull("info --help").Status, 0);
 }
 
 TEST(Cli, ImportWavBuildsAPlayableBank) {
@@ -80,7 +68,7 @@ TEST(Cli, ImportWavBuildsAPlayableBank) {
   WriteBytes(dir / "Flute_A3.wav", BuildWav(mono));
   WriteBytes(dir / "Pad.wav", BuildWav(stereo));
   const auto out = dir / "out.sf2";
-  TRun r = RunCli("import-wav new " + Q(out) + " " + Q(dir / "Flute_A3.wav") + " " + Q(dir / "Pad.wav") +
+  TCliRun r = RunCliFull("import-wav new " + Q(out) + " " + Q(dir / "Flute_A3.wav") + " " + Q(dir / "Pad.wav") +
                " --instrument 'My Inst'");
   ASSERT_EQ(r.Status, 0) << r.Out;
   TUserIOScope ui;
@@ -101,8 +89,124 @@ TEST(Cli, ImportWavBuildsAPlayableBank) {
 
   // A refused file: nothing written, exit 1.
   WriteBytes(dir / "bad.wav", std::vector<uint8_t>(20, 0));
-  EXPECT_EQ(RunCli("import-wav new " + Q(dir / "bad.sf2") + " " + Q(dir / "bad.wav")).Status, 1);
+  EXPECT_EQ(RunCliFull("import-wav new " + Q(dir / "bad.sf2") + " " + Q(dir / "bad.wav")).Status, 1);
   EXPECT_FALSE(std::filesystem::exists(dir / "bad.sf2"));
+}
+
+TEST(Cli, VersionHelpAndPresetOrder) {
+  TCliRun v = RunCliFull("--version");
+  EXPECT_EQ(v.Status, 0);
+  EXPECT_EQ(v.Out, "zanit-cli " ZANIT_VERSION "\n");
+  // Every command's help names exit status 2 for bad arguments.
+  for (const char* c : {"info", "save", "make-demo", "render", "play", "listen", "purge", "check-links", "snapshot",
+                        "import-wav"}) {
+    const TCliRun h = RunCliFull(std::string(c) + " --help");
+    EXPECT_EQ(h.Status, 0) << c;
+    EXPECT_NE(h.Out.find("2 on bad arguments"), std::string::npos) << c << "\n" << h.Out;
+  }
+  // Presets by bank and preset number, not in file order.
+  TTempDir dir;
+  TFixBank b = SimpleBank();
+  b.Presets.clear();
+  for (auto [bank, preset, name] : {std::tuple{128, 0, "Drums"}, {0, 5, "Five"}, {0, 1, "One"}, {1, 0, "Bank One"}})
+    b.Presets.push_back({name, static_cast<uint16_t>(preset), static_cast<uint16_t>(bank), {TFixZone{{Gen(41, 0)}, {}}}});
+  WriteBytes(dir / "order.sf2", BuildSf2(b));
+  const TCliRun info = RunCliFull("info " + Q(dir / "order.sf2"));
+  ASSERT_EQ(info.Status, 0) << info.Err;
+  const size_t one = info.Out.find("000:001 One"), five = info.Out.find("000:005 Five"),
+               bankOne = info.Out.find("001:000 Bank One"), drums = info.Out.find("128:000 Drums");
+  ASSERT_NE(drums, std::string::npos) << info.Out;
+  EXPECT_LT(one, five);
+  EXPECT_LT(five, bankOne);
+  EXPECT_LT(bankOne, drums);
+}
+
+#ifdef ZANIT_GUI
+// zanit --help and --version answer on stdout and exit, with no display and
+// no window (which would abort without a display).
+TEST(Cli, DesktopProgramAnswersHelpAndVersion) {
+  auto run = [](const std::string& args) {
+    TCliRun r;
+    const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " ZANIT_GUI " " + args + " 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    char buf[4096];
+    size_t n;
+    while (p && (n = fread(buf, 1, sizeof buf, p)) > 0) r.Out.append(buf, n);
+    const int st = p ? pclose(p) : -1;
+    r.Status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+  };
+  const TCliRun v = run("--version");
+  EXPECT_EQ(v.Status, 0);
+  EXPECT_EQ(v.Out, "zanit " ZANIT_VERSION "\n");
+  const TCliRun h = run("--help");
+  EXPECT_EQ(h.Status, 0);
+  EXPECT_NE(h.Out.find("Usage:"), std::string::npos) << h.Out;
+  EXPECT_NE(h.Out.find("--version"), std::string::npos) << h.Out;
+}
+#endif
+
+// Questions the core asks are answered from the flags; what the answer did
+// is printed, not the question.
+TEST(Cli, FlagsReportWhatWasDone) {
+  TTempDir dir;
+  WriteBytes(dir / "in.sf2", BuildSf2(SimpleBank()));
+  ASSERT_EQ(RunCliFull("save " + Q(dir / "in.sf2") + " " + Q(dir / "out.sf2")).Status, 0);
+  const TCliRun r = RunCliFull("save " + Q(dir / "in.sf2") + " " + Q(dir / "out.sf2") + " --backup");
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(r.Out, "backup written to " + (dir / "out.bak.sf2").string() + "\n");
+  EXPECT_EQ(r.Err, "");
+  EXPECT_TRUE(std::filesystem::exists(dir / "out.bak.sf2"));
+
+  TFixWav w;
+  w.Data = Pcm16(SineWave(1000, 50));
+  WriteBytes(dir / "Flute.wav", BuildWav(w));
+  const std::string wav = Q(dir / "Flute.wav");
+  TCliRun first = RunCliFull("import-wav new " + Q(dir / "w.sf2") + " " + wav);
+  ASSERT_EQ(first.Status, 0) << first.Err;
+  EXPECT_EQ(first.Out, (dir / "Flute.wav").string() + ": mono sample \"Flute\"\n");
+  TCliRun replaced = RunCliFull("import-wav " + Q(dir / "w.sf2") + " " + Q(dir / "w2.sf2") + " " + wav + " --replace");
+  ASSERT_EQ(replaced.Status, 0) << replaced.Err;
+  EXPECT_EQ(replaced.Out, (dir / "Flute.wav").string() + ": mono sample replacing \"Flute\"\n");
+  EXPECT_EQ(replaced.Err, "");
+}
+
+// Listing MIDI ports without a JACK server: the library's own complaints
+// stay off stderr.
+TEST(Cli, ListingPortsIsQuiet) {
+  const TCliRun r = RunCliFull("listen --list-ports", "JACK_DEFAULT_SERVER=zanit-no-such-server");
+  EXPECT_EQ(r.Status, 0);
+  EXPECT_EQ(r.Err, "");
+}
+
+// Ctrl+C or SIGTERM in the middle of a save: the hidden temporary file
+// beside the target goes with the process, and the target is not created.
+TEST(Cli, StopSignalDuringASaveLeavesNoTemporaryFile) {
+  const char* big = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
+  if (!std::filesystem::exists(big)) GTEST_SKIP() << "FluidR3_GM.sf2 not installed";
+  for (int sig : {SIGINT, SIGTERM}) {
+    TTempDir dir;
+    const std::string out = (dir / "out.sf2").string();
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      execl(ZANIT_CLI, ZANIT_CLI, "save", big, out.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    // Wait until the temporary file is there and growing, then stop.
+    bool seen = false;
+    for (int i = 0; i < 3000 && !seen; ++i) {
+      for (const auto& e : std::filesystem::directory_iterator(dir.Path()))
+        seen = seen || e.path().filename().string().rfind(".out.sf2.", 0) == 0;
+      if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (seen) kill(pid, sig);
+    int st = 0;
+    ASSERT_EQ(waitpid(pid, &st, 0), pid);
+    if (!seen || !WIFSIGNALED(st)) GTEST_SKIP() << "the save ended before it could be interrupted";
+    EXPECT_EQ(WTERMSIG(st), sig);  // the signal still ends the process as it would
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Path())) << "signal " << sig;
+  }
 }
 
 }  // namespace

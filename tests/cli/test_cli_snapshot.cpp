@@ -2,11 +2,10 @@
 // written from another bank's or from missing sample data.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
+#include "CliRun.h"
 #include "Sf2Builder.h"
 
 namespace zanit {
@@ -15,13 +14,7 @@ namespace {
 using namespace zanit::test;
 namespace fs = std::filesystem;
 
-int RunCli(const std::string& args) {
-  const std::string cmd = std::string(ZANIT_CLI) + " " + args + " >/dev/null 2>&1";
-  const int st = std::system(cmd.c_str());
-  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-}
-
-std::string Q(const fs::path& p) { return "'" + p.string() + "'"; }
+int RunCli(const std::string& args) { return RunCliFull(args).Status; }
 
 TEST(CliSnapshot, SaveRefusesAChangedOrMissingSource) {
   TTempDir dir;

@@ -19,21 +19,21 @@ const char kTim[] = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 
 TEST(CliZones, ShowPrintsTheGrid) {
   if (!fs::exists(kTim)) GTEST_SKIP();
-  TRun r = RunCli(std::string("show ") + kTim + " --instrument '#0' --defaults");
+  TCliRun r = RunCliFull(std::string("show ") + kTim + " --instrument '#0' --defaults");
   ASSERT_EQ(r.Status, 0);
   EXPECT_NE(r.Out.find("Instrument #0 Flute TB: 10 splits"), std::string::npos);
   EXPECT_NE(r.Out.find("Splits:                 Default  Global  1: FluteD5"), std::string::npos);
   EXPECT_NE(r.Out.find("\nKey Range                                      0-60       61-65"), std::string::npos);
   EXPECT_NE(r.Out.find("\nScale Tuning (c)            100\n"), std::string::npos);
-  r = RunCli(std::string("show ") + kTim + " --preset 0:0");
+  r = RunCliFull(std::string("show ") + kTim + " --preset 0:0");
   ASSERT_EQ(r.Status, 0);
   EXPECT_NE(r.Out.find("Key Range                         ( 0-108)"), std::string::npos);
   EXPECT_NE(r.Out.find("\nAttenuation (+/-)\n"), std::string::npos);
   // Bad choices.
-  EXPECT_EQ(RunCli(std::string("show ") + kTim).Status, 2);
-  EXPECT_EQ(RunCli(std::string("show ") + kTim + " --instrument '#999'").Status, 2);
-  EXPECT_EQ(RunCli(std::string("show ") + kTim + " --instrument 'No Such'").Status, 2);
-  EXPECT_EQ(RunCli(std::string("show ") + kTim + " --preset 99:99").Status, 2);
+  EXPECT_EQ(RunCliFull(std::string("show ") + kTim).Status, 2);
+  EXPECT_EQ(RunCliFull(std::string("show ") + kTim + " --instrument '#999'").Status, 2);
+  EXPECT_EQ(RunCliFull(std::string("show ") + kTim + " --instrument 'No Such'").Status, 2);
+  EXPECT_EQ(RunCliFull(std::string("show ") + kTim + " --preset 99:99").Status, 2);
 }
 
 TEST(CliZones, EditSetsValuesThroughTheGridRules) {
@@ -54,10 +54,10 @@ TEST(CliZones, EditSetsValuesThroughTheGridRules) {
       {"--instrument 'Sine Inst' --split 1", 2},
   };
   for (const auto& c : refused) {
-    EXPECT_EQ(RunCli("edit " + in + " " + out + " " + c.Args).Status, c.Status) << c.Args;
+    EXPECT_EQ(RunCliFull("edit " + in + " " + out + " " + c.Args).Status, c.Status) << c.Args;
     EXPECT_FALSE(fs::exists(dir / "out.sf2")) << c.Args;
   }
-  ASSERT_EQ(RunCli("edit " + in + " " + out +
+  ASSERT_EQ(RunCliFull("edit " + in + " " + out +
                    " --instrument '#0' --split 1 --set 'Key Range=36-72' --set 'vol env attack (s)=0,5'"
                    " --set 'attenuation(db)=6' --set 'Sample Mode (Loop?)=0'")
                 .Status,
@@ -70,7 +70,7 @@ TEST(CliZones, EditSetsValuesThroughTheGridRules) {
   EXPECT_EQ(S.Gens[gInitialAttenuation].sAmount(), 60);
   EXPECT_FALSE(S.Gens[gSampleModes].Defined);  // the default: removed
 
-  ASSERT_EQ(RunCli("edit " + out + " " + Q(dir / "out2.sf2") + " --preset 0:0 --layer 1 --set 'Filter Frequency (x)=0.5'")
+  ASSERT_EQ(RunCliFull("edit " + out + " " + Q(dir / "out2.sf2") + " --preset 0:0 --layer 1 --set 'Filter Frequency (x)=0.5'")
                 .Status,
             0);
   TSf2Riff doc2((dir / "out2.sf2").string(), false);
@@ -92,10 +92,10 @@ TEST(CliZones, EditedBankPlaysAsEditedInFluidSynth) {
     GTEST_SKIP() << "TimGM6mb.sf2 or fluidsynth missing";
   TTempDir dir;
   const auto tuned = dir / "tuned.sf2", quiet = dir / "quiet.sf2";
-  ASSERT_EQ(RunCli(std::string("edit ") + kTim + " " + Q(tuned) + " --preset 0:0 --layer 1 --set 'Tune, Coarse (x)=12'")
+  ASSERT_EQ(RunCliFull(std::string("edit ") + kTim + " " + Q(tuned) + " --preset 0:0 --layer 1 --set 'Tune, Coarse (x)=12'")
                 .Status,
             0);
-  ASSERT_EQ(RunCli(std::string("edit ") + kTim + " " + Q(quiet) + " --preset 0:0 --layer 1 --set 'Attenuation (+/-)=6'")
+  ASSERT_EQ(RunCliFull(std::string("edit ") + kTim + " " + Q(quiet) + " --preset 0:0 --layer 1 --set 'Attenuation (+/-)=6'")
                 .Status,
             0);
   const auto orig = FluidNote(dir.Path(), kTim, "orig");
@@ -114,7 +114,7 @@ TEST(CliZones, EditedBankPlaysAsEditedInFluidSynth) {
 
   auto zanitNote = [&](const std::string& bank, const char* name) {
     const std::string wav = (dir / name).string();
-    if (RunCli("render '" + bank + "' --preset 0:0 --note 60 --hold 1 --out '" + wav + "'").Status != 0) return std::vector<double>{};
+    if (RunCliFull("render '" + bank + "' --preset 0:0 --note 60 --hold 1 --out '" + wav + "'").Status != 0) return std::vector<double>{};
     return ReadWavMono(wav);
   };
   const auto zo = zanitNote(kTim, "zo.wav"), zq = zanitNote(quiet.string(), "zq.wav");

@@ -292,6 +292,44 @@ TEST(Sf2Edit, InstrumentQueriesAndCopies) {
   EXPECT_FALSE(DeleteInstrument(used));
 }
 
+// Pasting reuses a target instrument only when it would play the same: an
+// instrument of the same name and split count whose generator amounts,
+// modulators or samples differ is the user's older version, not a match.
+TEST(Sf2Edit, PasteReusesOnlyAnInstrumentThatPlaysTheSame) {
+  TTempDir dir;
+  auto src = Open(dir, PairBank(), "src.sf2");
+  RInstData* spare = src->AllInsts[1].get();
+  const sfModList velToAtten{2, 48, 960, 0, 0};
+  spare->SplitIGENs[1].Mods.push_back(velToAtten);
+  TSf2Riff dst("dst.sf2", false, false, true);
+  bool found = false;
+  RInstData* first = PasteInstrument(&dst, spare, true, found);
+  ASSERT_TRUE(first);
+  struct Edit {
+    const char* what;
+    void (*apply)(RInstData*);
+  } edits[] = {
+      {"a generator amount", [](RInstData* id) { id->SplitIGENs[1].Gens[gPan].Amount = 123; }},
+      {"a generator defined", [](RInstData* id) { id->SplitIGENs[0].Gens[gCoarseTune] = {true, 2}; }},
+      {"a modulator amount", [](RInstData* id) { id->SplitIGENs[1].Mods[0].modAmount = 100; }},
+      {"a modulator destination", [](RInstData* id) { id->SplitIGENs[1].Mods[0].sfModDestOper = 8; }},
+      {"a split without its sample", [](RInstData* id) { id->SplitIGENs[2].Sample = nullptr; }},
+  };
+  for (const Edit& e : edits) {
+    auto edited = Open(dir, PairBank(), "edited.sf2");
+    RInstData* inst = edited->AllInsts[1].get();
+    inst->SplitIGENs[1].Mods.push_back(velToAtten);
+    e.apply(inst);
+    RInstData* pasted = PasteInstrument(&dst, inst, true, found);
+    EXPECT_FALSE(found) << e.what;
+    EXPECT_NE(pasted, first) << e.what;
+    if (pasted != first) DeleteInstrument(pasted);
+  }
+  // Unchanged, it is still found.
+  EXPECT_EQ(PasteInstrument(&dst, spare, true, found), first);
+  EXPECT_TRUE(found);
+}
+
 TEST(Sf2Edit, CopiedSamplesCarryTheirOwnData) {
   TTempDir dir;
   TFixBank b = PairBank();

@@ -1,6 +1,7 @@
 // Reading SF2 files built by the tests: the normalisations of the second
 // pass, stereo pairs, versions and the messages of refused files.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <thread>
@@ -343,8 +344,33 @@ TEST(Sf2Reader, RefusedFiles) {
   const std::string missing = (dir / "missing.sf2").string();
   TSf2Riff doc(missing, true);
   EXPECT_EQ(doc.FileType, 255);
+  // One message, with the system's reason on the next line.
+  EXPECT_EQ(ui.io.Of("error"), (std::vector<std::string>{"Could not open file " + missing + "\nNo such file or directory"}));
+
+  // A name without extension is read as given when it exists; ".sf2" is
+  // only tried for a name that does not exist.
+  test::WriteBytes(dir / "bank", test::BuildSf2(test::SimpleBank()));
+  test::TFixBank other = test::SimpleBank();
+  other.Info["INAM"] = "The .sf2 one";
+  test::WriteBytes(dir / "bank.sf2", test::BuildSf2(other));
+  TSf2Riff asGiven((dir / "bank").string(), true);
+  EXPECT_EQ(asGiven.INAM, "Test Bank");
+  EXPECT_EQ(asGiven.FileName, (dir / "bank").string());
+  std::filesystem::remove(dir / "bank");
+  TSf2Riff defaulted((dir / "bank").string(), true);
+  EXPECT_EQ(defaulted.INAM, "The .sf2 one");
+
+  // What is not a regular file is refused without being read (a FIFO would
+  // block the reader forever).
+  ui.io.Shown.clear();
+  ASSERT_EQ(::mkfifo((dir / "fifo.sf2").c_str(), 0600), 0);
+  TSf2Riff fifo((dir / "fifo.sf2").string(), true);
+  EXPECT_EQ(fifo.FileType, 255);
+  TSf2Riff folder(dir.Path().string(), true);
+  EXPECT_EQ(folder.FileType, 255);
   EXPECT_EQ(ui.io.Of("error"),
-            (std::vector<std::string>{"Could not open file " + missing, "Unknown file format: " + missing}));
+            (std::vector<std::string>{"Could not open file " + (dir / "fifo.sf2").string() + "\nnot a regular file",
+                                      "Could not open file " + dir.Path().string() + "\nIs a directory"}));
 }
 
 TEST(Sf2Reader, BadInstrumentIsReportedAndReadingGoesOn) {

@@ -96,6 +96,44 @@ TEST(Sf2ReaderMalformed, FixtureWithEveryWordOverwritten) {
   }
 }
 
+// The INFO list is read once and walked in memory: a list that claims more
+// than the file holds is refused at once, one that claims the rest of the
+// file is refused without a read per sub-chunk, and a valid list of many
+// empty sub-chunks still opens with its texts.
+TEST(Sf2ReaderMalformed, InfoListSizes) {
+  TTempDir dir;
+  const auto good = BuildSf2(SimpleBank());
+  const long info = FindChunk(good, "INFO");
+  ASSERT_GT(info, 8);
+  const size_t listSize = static_cast<size_t>(info) - 4;
+  const uint32_t claims[] = {0xFFFFFFF0u, static_cast<uint32_t>(good.size() - listSize - 4),
+                             static_cast<uint32_t>(good.size() - listSize), 5, 4, 3};
+  for (uint32_t claim : claims) {
+    auto bytes = good;
+    PatchU32(bytes, listSize, claim);
+    const auto path = (dir / "claims.sf2").string();
+    WriteBytes(path, bytes);
+    OpenAndWalk(path);
+  }
+
+  // 4 MB of empty sub-chunks (ID 0, size 0) before ifil.
+  constexpr size_t kPad = 4u << 20;
+  auto padded = good;
+  padded.insert(padded.begin() + info + 4, kPad, 0);
+  PatchU32(padded, listSize, GetU32(&padded[listSize]) + static_cast<uint32_t>(kPad));
+  PatchU32(padded, 4, GetU32(&padded[4]) + static_cast<uint32_t>(kPad));
+  const auto path = (dir / "padded.sf2").string();
+  WriteBytes(path, padded);
+  TUserIOScope ui;
+  TSf2Riff doc(path, true);
+  ASSERT_EQ(doc.FileType, 1);
+  EXPECT_EQ(doc.INAM, "Test Bank");
+  EXPECT_EQ(doc.ISNG, "EMU8000");
+  ASSERT_EQ(doc.AllSamples.size(), 1u);
+  EXPECT_TRUE(doc.GetRSampleDataWav(doc.AllSamples[0].get()));
+  EXPECT_TRUE(ui.io.Of("error").empty());
+}
+
 TEST(Sf2ReaderMalformed, RealBankTruncatedAndCorrupted) {
   const std::string src = "/usr/share/sounds/sf2/TimGM6mb.sf2";
   if (!std::filesystem::exists(src)) GTEST_SKIP();

@@ -478,7 +478,7 @@ TEST(Sf2Writer, InterruptedSaveKeepsTheOriginal) {
     ASSERT_EQ(Save(*d, f, false, false, &hooks), srException) << limit;
     ASSERT_EQ(test::ReadBytes(f), original) << limit;
     ASSERT_EQ(Listing(dir.Path()), (std::vector<std::string>{"bank.sf2"})) << limit;
-    ASSERT_TRUE(ui.io.Saw("error", "File was not written. Error code=16"));
+    ASSERT_TRUE(ui.io.Saw("error", "File was not written. Error code=16\n" + f.string() + ": Input/output error"));
     ASSERT_EQ(d->FileName, f.string());
   }
   EXPECT_GT(tried, 150);
@@ -727,6 +727,150 @@ TEST(Sf2Writer, TablesTooBigAreRefused) {
     EXPECT_NE(errors[0].find("is too big (limit is 65535).\nThe file cannot be saved."), std::string::npos);
     EXPECT_TRUE(Listing(dir.Path()).empty()) << c.what;
   }
+}
+
+}  // namespace
+}  // namespace zanit
+
+namespace zanit {
+namespace {
+
+// A write-protected target is replaced only after a yes (the window asks;
+// zanit-cli decides beforehand and says so through the hooks).
+TEST(Sf2Writer, ReadOnlyTargetIsReplacedOnlyAfterAYes) {
+  TTempDir dir;
+  TUserIOScope ui;
+  ResetBackupQuestion();
+  const auto original = test::BuildSf2(test::SimpleBank());
+  const fs::path f = dir / "bank.sf2";
+  test::WriteBytes(f, original);
+  fs::permissions(f, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  auto d = Open(f);
+  d->AllPresets[0]->PresetName = "Changed";
+
+  ui.io.Answers = {TAnswer::No};
+  EXPECT_EQ(Save(*d, f), srNotWritten);
+  EXPECT_EQ(ui.io.Of("ask"), std::vector<std::string>{ReadOnlyQuestion(f.string())});
+  EXPECT_EQ(test::ReadBytes(f), original);
+  EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"bank.sf2"});
+
+  ui.io.Shown.clear();
+  TSaveHooks decided;
+  decided.ReplaceReadOnly = true;
+  ASSERT_EQ(Save(*d, f, false, false, &decided), srOk);
+  EXPECT_TRUE(ui.io.Of("ask").empty());
+  EXPECT_EQ(Open(f)->AllPresets[0]->PresetName, "Changed");
+  EXPECT_EQ(fs::status(f).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+
+  d->AllPresets[0]->PresetName = "Again";
+  ui.io.Answers = {TAnswer::Yes};
+  ASSERT_EQ(Save(*d, f), srOk);
+  EXPECT_EQ(Open(f)->AllPresets[0]->PresetName, "Again");
+}
+
+// Errors name the file and give the system's reason on the next line.
+TEST(Sf2Writer, ErrorsSayWhy) {
+  TTempDir dir;
+  TUserIOScope ui;
+  TDocMaker m(dir / "doc.sf2");
+  m.Sample("s", Ramp(10, 0));
+  const std::string target = (dir / "missing" / "out.sf2").string();
+  EXPECT_EQ(Save(*m.doc, target), srNotWritten);
+  EXPECT_EQ(ui.io.Of("error"),
+            std::vector<std::string>{"Could not write to file! Any idea why not?\n" + target + ": No such file or directory"});
+}
+
+// Save-as names the bank after its file: the UTF-8 file name in the
+// documents' code page, with '?' for what Windows-1252 cannot hold.
+TEST(Sf2Writer, InamFromAFileNameIsWindows1252) {
+  TTempDir dir;
+  TUserIOScope ui;
+  TDocMaker m(dir / "doc.sf2");
+  m.Sample("s", Ramp(10, 0));
+  TSaveHooks hooks;
+  hooks.ChooseTarget = [&](std::string& name) {
+    name = (dir / "Fl\xC3\xB6te \xE2\x98\x83.sf2").string();  // "Flöte ☃.sf2"
+    return true;
+  };
+  ASSERT_EQ(Save(*m.doc, dir / "x", true, false, &hooks), srOk);
+  EXPECT_EQ(m.doc->INAM, "Fl\xF6te ?.sf2");
+}
+
+// A zone above the global one without its instrument (sample) would read
+// back as a second global zone: it is left out, and the user is told.
+TEST(Sf2Writer, ZonesWithoutInstrumentOrSampleAreLeftOut) {
+  TTempDir dir;
+  TUserIOScope ui;
+  TDocMaker m(dir / "z.sf2");
+  auto* s = m.Sample("s", Ramp(100, 0));
+  auto* id = m.Inst("Inst");
+  SetGen(m.Split(id, nullptr).Gens, gPan, 100);  // no sample
+  SetGen(m.Split(id, s).Gens, gPan, -200);
+  auto* pd = m.Preset("Preset", 0, 0);
+  SetGen(m.Layer(pd, nullptr).Gens, gPan, 300);  // no instrument
+  SetGen(m.Layer(pd, id).Gens, gPan, -400);
+  ASSERT_EQ(Save(*m.doc, dir / "z.sf2"), srOk);
+  EXPECT_EQ(ui.io.Of("warning"),
+            (std::vector<std::string>{"1 zone(s) without instrument were not saved:\n\"Preset\" layer 1",
+                                      "1 zone(s) without sample were not saved:\n\"Inst\" split 1"}));
+  auto d = Open(dir / "z.sf2");
+  ASSERT_EQ(d->AllPresets[0]->numLayers(), 2);
+  EXPECT_FALSE(d->AllPresets[0]->Layers[0].Gens[gPan].Defined);  // no layer became global
+  EXPECT_EQ(d->AllPresets[0]->Layers[1].Gens[gPan].sAmount(), -400);
+  ASSERT_EQ(d->AllInsts[0]->numSplits(), 2);
+  EXPECT_FALSE(d->AllInsts[0]->SplitIGENs[0].Gens[gPan].Defined);
+  EXPECT_EQ(d->AllInsts[0]->SplitIGENs[1].Gens[gPan].sAmount(), -200);
+}
+
+// A ROM sample's data is in the synthesizer's ROM: its header is written as
+// it was read, and nothing of the file's sample data is copied for it.
+TEST(Sf2Writer, RomSampleKeepsItsHeaderAndHasNoData) {
+  TTempDir dir;
+  TUserIOScope ui;
+  test::TFixBank b = test::SimpleBank();
+  test::TFixSample rom;
+  rom.Name = "Rom Piano";
+  rom.Data = Ramp(64, 7);
+  rom.Type = 32769;
+  b.Samples.push_back(rom);
+  auto bytes = test::BuildSf2(b);
+  const long shdr = test::FindChunk(bytes, "shdr");
+  ASSERT_GT(shdr, 0);
+  const size_t r1 = static_cast<size_t>(shdr) + 8 + kShdrSize;  // the ROM sample's record
+  test::PatchU32(bytes, r1 + 20, 500000);   // dwStart: a ROM address
+  test::PatchU32(bytes, r1 + 24, 520000);   // dwEnd
+  test::PatchU32(bytes, r1 + 28, 510000);   // dwStartloop
+  test::PatchU32(bytes, r1 + 32, 519000);   // dwEndloop
+  test::PatchU32(bytes, r1 + 36, 32000);    // dwSampleRate
+  bytes[r1 + 40] = 45;                      // byOriginalKey
+  bytes[r1 + 41] = static_cast<uint8_t>(-3);  // shCorrection
+  test::WriteBytes(dir / "in.sf2", bytes);
+  auto d = Open(dir / "in.sf2");
+  const uint32_t ramPoints = d->AllSamples[0]->NumSamples;
+  ASSERT_EQ(Save(*d, dir / "out.sf2"), srOk);
+
+  const auto out = test::ReadBytes(dir / "out.sf2");
+  const TChunks c = Walk(out);
+  EXPECT_EQ(c.At.at("smpl").second, 2u * (ramPoints + kSamplePadPoints));
+  const auto hdr = Table(out, c, "shdr", kShdrSize, DecodeShdr);
+  ASSERT_EQ(hdr.size(), 3u);
+  EXPECT_EQ(Name(hdr[1].achSampleName), "Rom Piano");
+  EXPECT_EQ(hdr[1].dwStart, 500000u);
+  EXPECT_EQ(hdr[1].dwEnd, 520000u);
+  EXPECT_EQ(hdr[1].dwStartloop, 510000u);
+  EXPECT_EQ(hdr[1].dwEndloop, 519000u);
+  EXPECT_EQ(hdr[1].dwSampleRate, 32000u);
+  EXPECT_EQ(hdr[1].byOriginalKey, 45);
+  EXPECT_EQ(hdr[1].shCorrection, -3);
+  EXPECT_EQ(hdr[1].sfSampleType, 32769);
+  // Saved again from the new file: still the same header.
+  auto again = Open(dir / "out.sf2");
+  ASSERT_EQ(Save(*again, dir / "again.sf2"), srOk);
+  const auto out2 = test::ReadBytes(dir / "again.sf2");
+  const auto hdr2 = Table(out2, Walk(out2), "shdr", kShdrSize, DecodeShdr);
+  EXPECT_EQ(hdr2[1].dwStart, 500000u);
+  EXPECT_EQ(hdr2[1].dwEndloop, 519000u);
 }
 
 }  // namespace

@@ -190,11 +190,37 @@ TEST(WavImport, OddChunksAndShortData) {
   ASSERT_EQ(f.Import("big.wav", big), 1);
   EXPECT_EQ(f.doc.AllSamples[1]->NumSamples, 100u);
   EXPECT_TRUE(f.doc.GetRSampleDataWav(f.doc.AllSamples[1].get()));
+  // ... and the user hears that the file was cut short.
+  EXPECT_EQ(f.ui.io.Of("warning"),
+            std::vector<std::string>{"The file " + f.P("big.wav") +
+                                     " is truncated: its data chunk lacks 99800 bytes. The sample holds the 100 "
+                                     "frames that are present."});
   // A size of 0 means: to the end of the file.
   TFixWav zero = Mono(64);
   zero.DataSizeField = 0;
   ASSERT_EQ(f.Import("zero.wav", zero), 1);
   EXPECT_EQ(f.doc.AllSamples[2]->NumSamples, 64u);
+}
+
+// Sample names come from UTF-8 file names: stored in the documents' code
+// page (Windows-1252), '?' for what it cannot hold, cut to 20 characters
+// without splitting one.
+TEST(WavImport, NamesFromUtf8FileNames) {
+  Fixture f;
+  struct Case { std::string file, name; } cases[] = {
+      {"Fl\xC3\xB6te.wav", "Fl\xF6te"},                                       // ö is in Windows-1252
+      {"\xE2\x82\xAC uro.wav", "\x80 uro"},                                   // so is the euro sign, at 0x80
+      {"Snow \xE2\x98\x83.wav", "Snow ?"},                                    // a snowman is not
+      {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9.wav",  // 12 x é: 24 bytes in UTF-8
+       "\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9"},
+      {"Latin1 \xF6.wav", "Latin1 ?"},                                          // not UTF-8 at all
+      {"abcdefghijklmnopqrs\xC3\xB6xyz.wav", "abcdefghijklmnopqrs\xF6"},  // the 20th character is two bytes
+  };
+  for (const auto& c : cases) {
+    int ix = -1;
+    ASSERT_EQ(f.Import(c.file, Mono(100), &ix), 1) << c.file;
+    EXPECT_EQ(f.doc.AllSamples[ix]->SName, c.name) << c.file;
+  }
 }
 
 TEST(WavImport, RefusedFiles) {
@@ -211,6 +237,10 @@ TEST(WavImport, RefusedFiles) {
   noData.WriteData = false;
   TFixWav adpcm = Mono();
   adpcm.FormatTag = 2;
+  TFixWav rate0 = Mono();
+  rate0.Rate = 0;  // would play no voice
+  TFixWav rateHuge = Mono();
+  rateHuge.Rate = 1000001;
   auto shortFmt = BuildWav(Mono());
   PatchU32(shortFmt, 16, 14);
   Case cases[] = {
@@ -221,6 +251,8 @@ TEST(WavImport, RefusedFiles) {
       {"no fmt", {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'}, "Missing ID_fmt chunk"},
       {"short fmt", shortFmt, "Bad format chunk (<16)"},
       {"adpcm", BuildWav(adpcm), "Unsupported sample format (format 2, 16 bits)"},
+      {"rate 0", BuildWav(rate0), "Bad sample rate (0 Hz)"},
+      {"rate above 1 MHz", BuildWav(rateHuge), "Bad sample rate (1000001 Hz)"},
   };
   for (auto& c : cases) {
     Fixture f;
@@ -235,7 +267,8 @@ TEST(WavImport, RefusedFiles) {
   Fixture f;
   int ix = -1;
   EXPECT_EQ(ImportWaveFile(f.doc, f.P("missing.wav"), ix), 0);
-  EXPECT_EQ(f.ui.io.Of("error"), std::vector<std::string>{"Cannot open file!"});
+  EXPECT_EQ(f.ui.io.Of("error"),
+            std::vector<std::string>{"Cannot open file!\n" + f.P("missing.wav") + ": No such file or directory"});
 }
 
 TEST(WavImport, TruncatedFilesAreRefusedOrReadSafely) {

@@ -2,6 +2,7 @@
 // (stderr when there is no display), and exports that do nothing.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -84,6 +85,30 @@ TEST(ZanitLib, LoadShowsTheNoticeOnStderrWithoutADisplay) {
   out = CaptureStderr([&] { show(); });
   EXPECT_EQ(out, std::string(kNotice) + "\n");
   EXPECT_EQ(dlclose(lib), 0);
+}
+
+// A host process with DISPLAY naming an X server that does not answer:
+// the load completes, the notice goes to stderr, and the host exits
+// normally (Qt would abort the process if asked to connect).
+TEST(ZanitLib, HostWithADeadDisplayRunsToTheEnd) {
+  if (access("/tmp/.X11-unix/X97", F_OK) == 0) GTEST_SKIP() << "display :97 exists here";
+  char path[] = "/tmp/zanitlib-host-XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  for (const char* platform : {"", "QT_QPA_PLATFORM=xcb "}) {
+    const std::string cmd = std::string("env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:97 ") + platform +
+                            ZANITLIB_HOST " " ZANITLIB_PATH " 2>" + path;
+    const int st = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(st)) << platform << "killed by signal " << (WIFSIGNALED(st) ? WTERMSIG(st) : 0);
+    EXPECT_EQ(WEXITSTATUS(st), 0) << platform;
+    std::ifstream f(path);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    // Once at load, once for Show.
+    EXPECT_EQ(ss.str(), std::string(kNotice) + "\n" + kNotice + "\n") << platform;
+  }
+  unlink(path);
 }
 
 }  // namespace

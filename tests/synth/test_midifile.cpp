@@ -108,3 +108,44 @@ TEST(MidiFile, BrokenFilesAreRefused) {
     EXPECT_FALSE(err.empty()) << c.what;
   }
 }
+
+namespace {
+
+// A 33-byte file whose one delta time is the largest a file can hold: it
+// parses, and says how long it would play, so that a render can be refused
+// before it starts (it would last 4660 hours).
+TEST(MidiFile, HugeDeltaTimeIsMeasuredBeforeRendering) {
+  const Bytes f = File(0, 1, {{0x8F, 0xFF, 0xFF, 0x7F, 0x90, 60, 100, 0x00, 0xFF, 0x2F, 0x00}});
+  ASSERT_EQ(f.size(), 33u);
+  TMidiFile mf;
+  std::string err;
+  ASSERT_TRUE(ParseMidiFile(f.data(), f.size(), mf, err)) << err;
+  EXPECT_GT(MidiRenderSeconds(mf, 2), 24.0 * 3600);
+}
+
+// The render goes to its sink a block at a time, nothing held beyond a
+// block, and stops when the sink says so.
+TEST(MidiFile, RenderIsStreamedInBlocks) {
+  // One note of a second at 120 bpm, division 96.
+  const Bytes f = File(0, 96, {{0x00, 0x90, 60, 100, 0x81, 0x40, 0x80, 60, 0, 0x00, 0xFF, 0x2F, 0x00}});
+  TMidiFile mf;
+  std::string err;
+  ASSERT_TRUE(ParseMidiFile(f.data(), f.size(), mf, err)) << err;
+  ASSERT_DOUBLE_EQ(mf.Duration, 1.0);
+  TSf2Riff doc("none.sf2", false, false, true);
+  TSynth synth;
+  uint64_t frames = 0;
+  uint32_t largest = 0;
+  ASSERT_TRUE(RenderMidiFile(synth, doc, mf, 0.5, [&](const TShortStereoSample*, uint32_t n) {
+    frames += n;
+    largest = std::max(largest, n);
+    return true;
+  }));
+  EXPECT_EQ(frames, static_cast<uint64_t>(std::llround(1.5 * synth.SampleRate())));
+  EXPECT_LE(largest, 4096u);
+  int calls = 0;
+  EXPECT_FALSE(RenderMidiFile(synth, doc, mf, 0.5, [&](const TShortStereoSample*, uint32_t) { return ++calls < 3; }));
+  EXPECT_EQ(calls, 3);
+}
+
+}  // namespace
