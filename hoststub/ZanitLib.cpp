@@ -88,7 +88,9 @@ bool DisplayAvailable() {
   const char* w = std::getenv("WAYLAND_DISPLAY");
   const std::string p = platform ? platform : "";
   if (p.rfind("wayland", 0) == 0) return w && WaylandAnswers(w);
-  if (!p.empty() && p.rfind("xcb", 0) != 0) return true;  // offscreen, vnc ...: the user's choice
+  // Nobody would see a notice there, and nobody could close it.
+  if (p.rfind("offscreen", 0) == 0 || p.rfind("minimal", 0) == 0) return false;
+  if (!p.empty() && p.rfind("xcb", 0) != 0) return true;  // vnc, eglfs ...: the user's choice
   if (x && *x) return XServerAnswers(x);
   return p.empty() && w && *w && WaylandAnswers(w);
 }

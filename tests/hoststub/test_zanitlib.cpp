@@ -96,7 +96,7 @@ TEST(ZanitLib, HostWithADeadDisplayRunsToTheEnd) {
   const int fd = mkstemp(path);
   ASSERT_GE(fd, 0);
   close(fd);
-  for (const char* platform : {"", "QT_QPA_PLATFORM=xcb "}) {
+  for (const char* platform : {"", "QT_QPA_PLATFORM=xcb ", "QT_QPA_PLATFORM=offscreen "}) {
     const std::string cmd = std::string("env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:97 ") + platform +
                             ZANITLIB_HOST " " ZANITLIB_PATH " 2>" + path;
     const int st = std::system(cmd.c_str());
