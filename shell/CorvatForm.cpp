@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -55,19 +56,17 @@ struct TZoneViewNames {
   const char* Keyboard;
 };
 
-// The lower part of the Preset and Instrument pages: the place of the zone
-// grid, the key-range map, the key info line and the keyboard.
-void AddZoneViews(QVBoxLayout& page, const char* gridText, const TZoneViewNames& names, TKeyboardHost& host,
+// The lower part of the Preset and Instrument pages: the zone grid (with the
+// split editor), the key-range map, the key info line and the keyboard.
+void AddZoneViews(QVBoxLayout& page, QWidget* grid, const TZoneViewNames& names, TKeyboardHost& host,
                   const TZoneViews& v) {
   QWidget* parent = page.parentWidget();
-  auto* hold = new QLabel(gridText, parent);
-  hold->setAlignment(Qt::AlignCenter);
-  hold->setEnabled(false);
-  page.addWidget(hold, 1);
+  page.addWidget(grid, 1);
   v.Ranges = new TKeyRangeView(parent);
   v.Ranges->setObjectName(names.Ranges);
-  v.Ranges->setMinimumHeight(90);
-  page.addWidget(v.Ranges, 1);
+  v.Ranges->setMinimumHeight(70);
+  v.Ranges->setMaximumHeight(110);
+  page.addWidget(v.Ranges);
   v.KeyInfo = new QLabel(parent);
   v.KeyInfo->setObjectName(names.KeyInfo);
   page.addWidget(v.KeyInfo);
@@ -450,12 +449,11 @@ void TCorvatForm::BuildCentral() {
   presetLabel_ = new QLabel(preset);
   presetLabel_->setObjectName("PresetLabel");
   top->addWidget(presetLabel_, 1);
-  presetVolume_ = new QLabel(preset);
-  presetVolume_->setObjectName("PresetVolume");
-  presetVolume_->setToolTip("Preset volume");
+  presetVolume_ = new TfPresetVolume(preset);
   top->addWidget(presetVolume_);
   pl->addLayout(top);
-  AddZoneViews(*pl, "The layers grid appears here.", {"pbPresetKeyRanges", "stKeyInfoLayers", "LayersKeyboard"},
+  BuildZoneEditors();
+  AddZoneViews(*pl, layersForm_, {"pbPresetKeyRanges", "stKeyInfoLayers", "LayersKeyboard"},
                layersHost_, {presetKeyRanges_, layersKeyInfo_, layersKeyboard_});
   pages_->addTab(preset, "Preset");
 
@@ -471,7 +469,18 @@ void TCorvatForm::BuildCentral() {
   instLabel_->setObjectName("UsedByCount");
   used->addWidget(instLabel_);
   instL->addLayout(used);
-  AddZoneViews(*instL, "The splits grid and split editor appear here.",
+  auto* instSplit = new QSplitter(Qt::Vertical, inst);
+  instSplit->addWidget(splitsForm_);
+  // The split editor scrolls when the splitter gives the grid more room.
+  auto* editorScroll = new QScrollArea(inst);
+  editorScroll->setWidget(igenEdit_);
+  editorScroll->setWidgetResizable(true);
+  editorScroll->setFrameShape(QFrame::NoFrame);
+  instSplit->addWidget(editorScroll);
+  instSplit->setStretchFactor(0, 1);
+  instSplit->setStretchFactor(1, 1);
+  instSplit->setSizes({320, 300});
+  AddZoneViews(*instL, instSplit,
                {"pbSplitsKeyRanges", "stKeyInfoSplits", "SplitsKeyboard"}, splitsHost_,
                {splitsKeyRanges_, splitsKeyInfo_, splitsKeyboard_});
   pages_->addTab(inst, "Instrument");

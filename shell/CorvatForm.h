@@ -11,6 +11,11 @@
 #include <vector>
 
 #include "DocTab.h"
+#include "EditLayerForm.h"
+#include "IgenEditForm.h"
+#include "LayersForm.h"
+#include "PresetVolumeForm.h"
+#include "SplitsForm.h"
 #include "DocTreeModel.h"
 #include "EditorHost.h"
 #include "GuiPrompts.h"
@@ -257,6 +262,14 @@ class TCorvatForm : public QMainWindow, public IEditorHost {
   std::atomic<int64_t> midiRefusedUntil_{0};
 
   void ShowZoneViews();
+  // The grids and zone editors of the Preset and Instrument pages.
+  void BuildZoneEditors();
+  void ShowZoneEditors();
+  void CopyPasteSplit();
+  void ReplaceSamples();
+  void EditLayerModulators(int layer);
+  void ChangeParamForAll();
+  void AutosortSplits();
   // Drops loaded sample data nobody needs now (it is read again on demand).
   void FreeSamples();
   static uint64_t ChangeMark(const TSf2Riff* doc);
@@ -312,7 +325,11 @@ class TCorvatForm : public QMainWindow, public IEditorHost {
   QTableWidget* statsGrid_ = nullptr;
   QPushButton* saveInfo_ = nullptr;
   QLabel* presetLabel_ = nullptr;
-  QLabel* presetVolume_ = nullptr;
+  TfPresetVolume* presetVolume_ = nullptr;
+  TSplitsForm* splitsForm_ = nullptr;
+  TLayersForm* layersForm_ = nullptr;
+  TIgenEditForm* igenEdit_ = nullptr;
+  TEditLayerForm* editLayer_ = nullptr;
   QScrollBar* presetScroll_ = nullptr;
   QLabel* instLabel_ = nullptr;
   QListWidget* usedBy_ = nullptr;

@@ -55,6 +55,7 @@ void TCorvatForm::ShowZoneViews() {
     splitsKeyRanges_->Clear();
     splitsKeyboard_->DrawRegion(0, 0, 0);
   }
+  ShowZoneEditors();
   // A running engine (the MIDI input's) plays what is selected now.
   if (engine_ && engine_->EngineRunning() && holdDepth_ == 0) {
     TPlaySource src;

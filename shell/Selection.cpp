@@ -164,7 +164,6 @@ void TCorvatForm::OnTreeClicked(const QModelIndex& index) {
         CurTab().Tree->setToolTip(d->SLIndex == 0 ? "Ready to edit the global node" : "Double-click to go to instrument");
       }
       presetLabel_->setText(QString::fromStdString(doc->FileName) + " - " + FromDoc(PresetNodeText(*pd)));
-      presetVolume_->setText(QString("%1dB").arg(pd->PresetVolume));
       {
         const QModelIndex pi = CurTab().Model->IndexOfPreset(pd);
         QSignalBlocker b(presetScroll_);

@@ -1,0 +1,99 @@
+// The zone editors in the main window: selecting a split or layer in the
+// tree shows it in the grid and the split editor, an edit there marks the
+// document and can be undone, and the menu commands reach the dialogs.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QSpinBox>
+#include <QTreeView>
+
+#include "ChangeParamAllForm.h"
+#include "ConfigStore.h"
+#include "CorvatForm.h"
+#include "ScriptedPrompts.h"
+#include "ScriptedUserIO.h"
+#include "Sf2Builder.h"
+
+namespace zanit {
+namespace {
+
+using namespace zanit::test;
+
+class ZonePagesTest : public ::testing::Test {
+ protected:
+  TTempDir dir;
+  TUserIOScope ui;
+  std::string bank;
+  void SetUp() override {
+    SetConfigLocation({true, (dir / "Zanit.ini").string(), (dir / "ZanitRegistry.ini").string()});
+    TFixBank b = SimpleBank();
+    b.Samples.push_back(b.Samples[0]);
+    b.Samples[1].Name = "Second";
+    b.Insts[0].Zones[0].Gens[0] = Range(gKeyRange, 0, 60);
+    b.Insts[0].Zones.push_back(TFixZone{{Range(gKeyRange, 61, 127), Gen(gSampleID, 1)}, {}});
+    bank = (dir / "bank.sf2").string();
+    WriteBytes(bank, BuildSf2(b));
+  }
+};
+
+TEST_F(ZonePagesTest, GridAndSplitEditorFollowTheTreeAndEditTheDocument) {
+  TCorvatForm w;
+  TScriptedPrompts prompts;
+  w.SetPrompts(&prompts);
+  ASSERT_TRUE(w.OpenSoundFont(bank, 0));
+  TSf2Riff* doc = w.GetCurrSf2();
+  RInstData* id = doc->AllInsts.at(0).get();
+  auto* splits = w.findChild<TSplitsForm*>();
+  auto* editor = w.findChild<TIgenEditForm*>();
+  auto* layers = w.findChild<TLayersForm*>();
+  ASSERT_TRUE(splits && editor && layers);
+
+  // A split node shows that split in the grid and the editor.
+  w.Tree(0)->setCurrentIndex(w.Model(0)->IndexOfSplit(id, 2));
+  EXPECT_EQ(splits->Instrument(), id);
+  EXPECT_EQ(splits->Xsplit(), 2);
+  EXPECT_EQ(editor->splitnr(), 2);
+  EXPECT_EQ(editor->seKeyLo->value(), 61);
+
+  // A value typed into the grid: the document is changed, the editor
+  // follows, and Undo takes it back.
+  TZoneGridModel* m = splits->Model();
+  ASSERT_TRUE(m->setData(m->index(m->RowOfGen(gCoarseTune), m->ColumnOfZone(2)), "7", Qt::EditRole));
+  EXPECT_EQ(id->SplitIGENs[2].Gens[gCoarseTune].sAmount(), 7);
+  EXPECT_TRUE(doc->FChanged);
+  EXPECT_EQ(editor->WaveEdits.at(gCoarseTune)->value(), 7);
+  w.UndoCommand();
+  EXPECT_FALSE(id->SplitIGENs[2].Gens[gCoarseTune].Defined);
+  EXPECT_EQ(m->index(m->RowOfGen(gCoarseTune), m->ColumnOfZone(2)).data().toString(), "");
+
+  // The split editor's scroll bar moves the grid and the tree to split 1.
+  emit editor->splitRequested(1);
+  EXPECT_EQ(splits->Xsplit(), 1);
+  EXPECT_EQ(w.Model(0)->NodeData(w.Tree(0)->currentIndex())->SLIndex, 1);
+
+  // A preset node shows its layers.
+  w.Tree(0)->setCurrentIndex(w.Model(0)->IndexOfPreset(doc->AllPresets.at(0).get()));
+  EXPECT_EQ(layers->Preset(), doc->AllPresets.at(0).get());
+  EXPECT_EQ(layers->Model()->columnCount(), 2);
+
+  // Change parameter for all Instruments: refused without an instrument
+  // node, else the dialog works on the document.
+  w.findChild<QAction*>("actChangeForAll")->trigger();
+  EXPECT_TRUE(ui.io.Saw("error", "You must select an Instrument or the tree branch of Instruments"));
+  w.Tree(0)->setCurrentIndex(w.Model(0)->IndexOfInstrument(id));
+  prompts.Dialogs = [](QDialog& d) {
+    auto* f = dynamic_cast<TChangeParamAllForm*>(&d);
+    if (!f) return 0;
+    f->Value()->setValue(30);  // attenuation, the first parameter
+    f->Apply();
+    return 1;
+  };
+  w.findChild<QAction*>("actChangeForAll")->trigger();
+  EXPECT_EQ(id->SplitIGENs[0].Gens[gInitialAttenuation].sAmount(), 30);
+  EXPECT_EQ(m->index(m->RowOfGen(gInitialAttenuation), m->ColumnOfZone(0)).data().toString(), "3.0");
+}
+
+}  // namespace
+}  // namespace zanit
