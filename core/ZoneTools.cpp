@@ -30,38 +30,56 @@ bool SameLayers(const std::vector<RPresetLayersData>& a, const std::vector<RPres
   return true;
 }
 
-// Runs `op` on instrument ID inside one undo state of `kind`. The state is
-// dropped again, and the flags left alone, when `op` changed nothing.
-template <class R, class Op>
-R EditInstrument(RInstData* ID, TUndoActions kind, Op&& op) {
+// What an edit of an instrument's splits or a preset's layers touches.
+std::vector<RInstGenList>& Zones(RInstData& e) { return e.SplitIGENs; }
+std::vector<RPresetLayersData>& Zones(RPresetData& e) { return e.Layers; }
+bool& ChangedFlag(RInstData& e) { return e.IChanged; }
+bool& ChangedFlag(RPresetData& e) { return e.PChanged; }
+TUndoSelection Selecting(RInstData* e) { return {nullptr, e, nullptr}; }
+TUndoSelection Selecting(RPresetData* e) { return {e, nullptr, nullptr}; }
+bool Same(const std::vector<RInstGenList>& a, const std::vector<RInstGenList>& b) { return SameSplits(a, b); }
+bool Same(const std::vector<RPresetLayersData>& a, const std::vector<RPresetLayersData>& b) { return SameLayers(a, b); }
+
+// Runs `op` on the zones of instrument or preset `E` inside one undo state
+// of `kind`. The state is dropped again, and the flags left alone, when `op`
+// changed nothing; a refusal part-way puts the zones back as they were.
+template <class R, class Elem, class Op>
+R EditZones(Elem* E, TUndoActions kind, Op&& op) {
   R r;
-  TSf2Riff* doc = ID ? ID->Sf2 : nullptr;
+  TSf2Riff* doc = E ? E->Sf2 : nullptr;
   if (!doc) {
     r.Status = TZoneEditStatus::BadTarget;
     return r;
   }
-  const bool wasChanged = ID->IChanged, docWasChanged = doc->FChanged;
-  if (!AddUndoState(doc, kind, {nullptr, ID, nullptr})) {
+  const bool wasChanged = ChangedFlag(*E), docWasChanged = doc->FChanged;
+  if (!AddUndoState(doc, kind, Selecting(E))) {
     r.Status = TZoneEditStatus::UndoRefused;
     return r;
   }
-  const std::vector<RInstGenList> before = ID->SplitIGENs;
+  const auto before = Zones(*E);
   op(r);
-  if (r.Status != TZoneEditStatus::Changed && r.Status != TZoneEditStatus::Unchanged) {
-    // Refused part-way: nothing may have been written.
-    ID->SplitIGENs = before;
-  }
-  if (SameSplits(before, ID->SplitIGENs)) {
+  if (r.Status != TZoneEditStatus::Changed && r.Status != TZoneEditStatus::Unchanged) Zones(*E) = before;
+  if (Same(before, Zones(*E))) {
     DeleteLastUndoState(doc);
-    ID->IChanged = wasChanged;
+    ChangedFlag(*E) = wasChanged;
     doc->FChanged = docWasChanged;
     if (r.Status == TZoneEditStatus::Changed) r.Status = TZoneEditStatus::Unchanged;
     return r;
   }
-  ID->IChanged = true;
+  ChangedFlag(*E) = true;
   doc->FChanged = true;
   r.Status = TZoneEditStatus::Changed;
   return r;
+}
+
+template <class R, class Op>
+R EditInstrument(RInstData* ID, TUndoActions kind, Op&& op) {
+  return EditZones<R>(ID, kind, std::forward<Op>(op));
+}
+
+template <class Op>
+TZoneEditResult EditPreset(RPresetData* PD, Op&& op) {
+  return EditZones<TZoneEditResult>(PD, UndoEditLayer, std::forward<Op>(op));
 }
 
 int SplitsKeyLo(const RGenValue& g) { return g.Lo(); }
@@ -181,22 +199,32 @@ bool ApplyGenerator(RInstData* ID, int split, int gen, int amount) {
   return SetIGENValue(ID, split, gen, static_cast<int16_t>(a));
 }
 
-TZoneEditResult ApplySplitTexts(RInstData* ID, int split, const std::vector<TGenTextEdit>& edits) {
-  TZoneEditResult r;
-  if (!ID || split < 0 || split >= ID->numSplits()) {
-    r.Status = TZoneEditStatus::BadTarget;
-    return r;
-  }
-  std::vector<TGenTextValue> values;
+namespace {
+
+// Reads every typed value (splits' or layers' way); false with `r` telling
+// which one was refused.
+bool ReadTexts(const std::vector<TGenTextEdit>& edits, bool layers, std::vector<TGenTextValue>& values,
+               TZoneEditResult& r) {
   for (size_t i = 0; i < edits.size(); ++i) {
     if (!ShownGen(edits[i].Gen)) {
       r.Status = TZoneEditStatus::BadTarget;
       r.FailedIndex = static_cast<int>(i);
-      return r;
+      return false;
     }
-    values.push_back(SplitTextToAmount(edits[i].Gen, edits[i].Text));
-    if (RefuseText(values.back(), i, r)) return r;
+    values.push_back(layers ? LayerTextToAmount(edits[i].Gen, edits[i].Text)
+                            : SplitTextToAmount(edits[i].Gen, edits[i].Text));
+    if (RefuseText(values.back(), i, r)) return false;
   }
+  return true;
+}
+
+}  // namespace
+
+TZoneEditResult ApplySplitTexts(RInstData* ID, int split, const std::vector<TGenTextEdit>& edits) {
+  TZoneEditResult r;
+  std::vector<TGenTextValue> values;
+  if (!ID || split < 0 || split >= ID->numSplits()) return {TZoneEditStatus::BadTarget};
+  if (!ReadTexts(edits, false, values, r)) return r;
   return EditInstrument<TZoneEditResult>(ID, UndoEditSplit, [&](TZoneEditResult&) {
     for (size_t i = 0; i < edits.size(); ++i) {
       if (values[i].Result == TGenTextResult::Empty)
@@ -209,43 +237,17 @@ TZoneEditResult ApplySplitTexts(RInstData* ID, int split, const std::vector<TGen
 
 TZoneEditResult ApplyLayerTexts(RPresetData* PD, int layer, const std::vector<TGenTextEdit>& edits) {
   TZoneEditResult r;
-  TSf2Riff* doc = PD ? PD->Sf2 : nullptr;
-  if (!doc || layer < 0 || layer >= PD->numLayers()) {
-    r.Status = TZoneEditStatus::BadTarget;
-    return r;
-  }
   std::vector<TGenTextValue> values;
-  for (size_t i = 0; i < edits.size(); ++i) {
-    if (!ShownGen(edits[i].Gen)) {
-      r.Status = TZoneEditStatus::BadTarget;
-      r.FailedIndex = static_cast<int>(i);
-      return r;
+  if (!PD || !PD->Sf2 || layer < 0 || layer >= PD->numLayers()) return {TZoneEditStatus::BadTarget};
+  if (!ReadTexts(edits, true, values, r)) return r;
+  return EditPreset(PD, [&](TZoneEditResult&) {
+    for (size_t i = 0; i < edits.size(); ++i) {
+      if (values[i].Result == TGenTextResult::Empty)
+        DelPGENValue(PD, layer, edits[i].Gen);
+      else
+        SetPGENValue(PD, layer, edits[i].Gen, values[i].Amount);
     }
-    values.push_back(LayerTextToAmount(edits[i].Gen, edits[i].Text));
-    if (RefuseText(values.back(), i, r)) return r;
-  }
-  const bool wasChanged = PD->PChanged, docWasChanged = doc->FChanged;
-  if (!AddUndoState(doc, UndoEditLayer, {PD, nullptr, nullptr})) {
-    r.Status = TZoneEditStatus::UndoRefused;
-    return r;
-  }
-  const std::vector<RPresetLayersData> before = PD->Layers;
-  for (size_t i = 0; i < edits.size(); ++i) {
-    if (values[i].Result == TGenTextResult::Empty)
-      DelPGENValue(PD, layer, edits[i].Gen);
-    else
-      SetPGENValue(PD, layer, edits[i].Gen, values[i].Amount);
-  }
-  if (SameLayers(before, PD->Layers)) {
-    DeleteLastUndoState(doc);
-    PD->PChanged = wasChanged;
-    doc->FChanged = docWasChanged;
-    return r;
-  }
-  PD->PChanged = true;
-  doc->FChanged = true;
-  r.Status = TZoneEditStatus::Changed;
-  return r;
+  });
 }
 
 TZoneEditResult ApplySplitAmounts(RInstData* ID, int split, const std::vector<TGenAmount>& amounts) {
@@ -328,34 +330,6 @@ TZoneEditResult DeleteSplitModulator(RInstData* ID, int split, int index) {
     DelIMOD(ID->SplitIGENs[static_cast<size_t>(split)], index);
   });
 }
-
-namespace {
-
-// Runs `op` on a preset's layers inside one undo state of UndoEditLayer.
-template <class Op>
-TZoneEditResult EditPreset(RPresetData* PD, Op&& op) {
-  TZoneEditResult r;
-  TSf2Riff* doc = PD ? PD->Sf2 : nullptr;
-  if (!doc) return {TZoneEditStatus::BadTarget};
-  const bool wasChanged = PD->PChanged, docWasChanged = doc->FChanged;
-  if (!AddUndoState(doc, UndoEditLayer, {PD, nullptr, nullptr})) return {TZoneEditStatus::UndoRefused};
-  const std::vector<RPresetLayersData> before = PD->Layers;
-  op(r);
-  if (r.Status != TZoneEditStatus::Changed && r.Status != TZoneEditStatus::Unchanged) PD->Layers = before;
-  if (SameLayers(before, PD->Layers)) {
-    DeleteLastUndoState(doc);
-    PD->PChanged = wasChanged;
-    doc->FChanged = docWasChanged;
-    if (r.Status == TZoneEditStatus::Changed) r.Status = TZoneEditStatus::Unchanged;
-    return r;
-  }
-  PD->PChanged = true;
-  doc->FChanged = true;
-  r.Status = TZoneEditStatus::Changed;
-  return r;
-}
-
-}  // namespace
 
 TZoneEditResult SaveLayerModulator(RPresetData* PD, int layer, int& index, const TModRec& rec) {
   if (!PD || layer < 0 || layer >= PD->numLayers()) return {TZoneEditStatus::BadTarget};

@@ -16,20 +16,7 @@ namespace zanit {
 TLayersForm::TLayersForm(QWidget* parent) : QWidget(parent) {
   setObjectName("TLayersForm");
   model_ = new TZoneGridModel(TZoneGridModel::TKind::Layers, this);
-  grid_ = new QTableView(this);
-  grid_->setObjectName("sgLayers");
-  grid_->setModel(model_);
-  grid_->setItemDelegate(new TZoneGridDelegate(grid_));
-  grid_->setSelectionMode(QAbstractItemView::SingleSelection);
-  grid_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::AnyKeyPressed |
-                         QAbstractItemView::EditKeyPressed);
-  grid_->setMouseTracking(true);
-  grid_->setContextMenuPolicy(Qt::CustomContextMenu);
-  grid_->verticalHeader()->setFixedWidth(GridLabelWidth(grid_->fontMetrics(), *model_));
-  grid_->verticalHeader()->setDefaultSectionSize(18);
-  grid_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  grid_->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
-  grid_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+  grid_ = NewZoneGrid(model_, "sgLayers", this);
 
   stNumLayers_ = new QLabel(this);
   stNumLayers_->setObjectName("stNumLayers");

@@ -48,24 +48,9 @@ std::string RowName(int gen) {
 TSplitsForm::TSplitsForm(QWidget* parent) : QWidget(parent) {
   setObjectName("TSplitsForm");
   model_ = new TZoneGridModel(TZoneGridModel::TKind::Splits, this);
-  grid_ = new QTableView(this);
-  grid_->setObjectName("sgSplits");
-  grid_->setModel(model_);
-  grid_->setItemDelegate(new TZoneGridDelegate(grid_));
-  grid_->setSelectionMode(QAbstractItemView::SingleSelection);
-  grid_->setSelectionBehavior(QAbstractItemView::SelectItems);
-  grid_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::AnyKeyPressed |
-                         QAbstractItemView::EditKeyPressed);
-  grid_->setMouseTracking(true);
-  grid_->setContextMenuPolicy(Qt::CustomContextMenu);
-  grid_->verticalHeader()->setFixedWidth(GridLabelWidth(grid_->fontMetrics(), *model_));
-  grid_->verticalHeader()->setDefaultSectionSize(18);
-  grid_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  grid_ = NewZoneGrid(model_, "sgSplits", this);
   grid_->horizontalHeader()->setMinimumHeight(30);
-  grid_->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
   grid_->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
-  grid_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-  grid_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
 
   stNumSplits_ = new QLabel(this);
   stNumSplits_->setObjectName("stNumSplits");

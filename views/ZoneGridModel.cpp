@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QHeaderView>
+#include <QTableView>
 #include <QKeyEvent>
 #include <QPainter>
 
@@ -216,6 +218,26 @@ bool TZoneGridModel::setData(const QModelIndex& index, const QVariant& value, in
   }
   emit valueApplied(zone, gen, r);
   return r.Changed();
+}
+
+QTableView* NewZoneGrid(TZoneGridModel* model, const char* name, QWidget* parent) {
+  auto* grid = new QTableView(parent);
+  grid->setObjectName(name);
+  grid->setModel(model);
+  grid->setItemDelegate(new TZoneGridDelegate(grid));
+  grid->setSelectionMode(QAbstractItemView::SingleSelection);
+  grid->setSelectionBehavior(QAbstractItemView::SelectItems);
+  grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::AnyKeyPressed |
+                        QAbstractItemView::EditKeyPressed);
+  grid->setMouseTracking(true);
+  grid->setContextMenuPolicy(Qt::CustomContextMenu);
+  grid->verticalHeader()->setFixedWidth(GridLabelWidth(grid->fontMetrics(), *model));
+  grid->verticalHeader()->setDefaultSectionSize(18);
+  grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  grid->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+  grid->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  grid->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+  return grid;
 }
 
 int GridLabelWidth(const QFontMetrics& fm, const TZoneGridModel& m) {

@@ -8,6 +8,8 @@
 #include <QFontMetrics>
 #include <QStyledItemDelegate>
 
+class QTableView;
+
 #include "ZoneTools.h"
 
 namespace zanit {
@@ -82,6 +84,11 @@ class TZoneGridDelegate : public QStyledItemDelegate {
  protected:
   bool eventFilter(QObject* obj, QEvent* ev) override;
 };
+
+// A table view set up as the grids are: one cell selected at a time, edited
+// by typing or a double click, fixed label column and row height, pixel
+// scrolling, the grids' cell painter.
+QTableView* NewZoneGrid(TZoneGridModel* model, const char* name, QWidget* parent);
 
 // Column sizes of a grid in the widget's font: the label column fits the
 // longest label, a zone column at least a full range "(100-127)".
