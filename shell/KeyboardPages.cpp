@@ -80,6 +80,8 @@ TRender* TCorvatForm::EnsureEngine(bool forPreset) {
     engine_.reset();
     TEngineConfig cfg = EngineConfigFromSettings();
     cfg.Source = src;
+    cfg.SeedController = splitsForm_->TestController();
+    cfg.SeedControllerValue = splitsForm_->TestControllerValue();
     prompts_->AdjustEngineConfig(cfg);
     engine_ = TRender::Create(cfg);
     if (!engine_) return nullptr;

@@ -187,6 +187,8 @@ bool TSplitsForm::PlayAllSplits() const { return cbPlayAll_->isChecked(); }
 bool TSplitsForm::KeepNotesPlaying() const { return cbKeepPlaying_->isChecked(); }
 bool TSplitsForm::SelectSplitFromKeyboard() const { return cbSelectFromKb_->isChecked(); }
 void TSplitsForm::ShowKeyInfo(const QString& text) { stKeyInfo_->setText(text); }
+int TSplitsForm::TestController() const { return cbModContoller1_->currentData().toInt(); }
+int TSplitsForm::TestControllerValue() const { return tbCC_->value(); }
 
 int TSplitsForm::SelectedGen() const {
   const QModelIndex i = grid_->currentIndex();

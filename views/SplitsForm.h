@@ -58,6 +58,10 @@ class TSplitsForm : public QWidget {
   bool KeepNotesPlaying() const;
   bool SelectSplitFromKeyboard() const;
   void ShowKeyInfo(const QString& text);
+  // The controller test box: the chosen controller and its slider's value,
+  // which a starting engine takes into its controller history.
+  int TestController() const;
+  int TestControllerValue() const;
 
   QTableView* Grid() const { return grid_; }
   TZoneGridModel* Model() const { return model_; }

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QSlider>
 #include <QSpinBox>
 #include <QTreeView>
 
@@ -93,6 +94,24 @@ TEST_F(ZonePagesTest, GridAndSplitEditorFollowTheTreeAndEditTheDocument) {
   w.findChild<QAction*>("actChangeForAll")->trigger();
   EXPECT_EQ(id->SplitIGENs[0].Gens[gInitialAttenuation].sAmount(), 30);
   EXPECT_EQ(m->index(m->RowOfGen(gInitialAttenuation), m->ColumnOfZone(0)).data().toString(), "3.0");
+
+  // A starting engine takes the test controller into its history.
+  auto* cc = splits->findChild<QComboBox*>("cbModContoller1");
+  ASSERT_TRUE(cc);
+  cc->setCurrentIndex(cc->findData(2));
+  splits->findChild<QSlider*>()->setValue(90);
+  int seeded = -1, value = -1;
+  prompts.Engine = [&](TEngineConfig& c) {
+    c.Output = TOutputKind::Null;
+    seeded = c.SeedController;
+    value = c.SeedControllerValue;
+  };
+  TRender* r = w.EngineToPlay(false);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(seeded, 2);
+  EXPECT_EQ(value, 90);
+  r->InspectSynth([&](const TSynth& s) { EXPECT_EQ(s.CCHistory[0][2], 90); });
+  w.StopPlayback();
 }
 
 }  // namespace
