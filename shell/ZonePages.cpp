@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTreeView>
 
 #include "AssignAudioForm.h"
@@ -85,6 +86,10 @@ void TCorvatForm::BuildZoneEditors() {
   connect(layersForm_, &TLayersForm::editModulatorsRequested, this, &TCorvatForm::EditLayerModulators);
 
   connect(presetVolume_, &TfPresetVolume::statusText, this, status);
+  // Ctrl+wheel: one step up whichever way the wheel turns, ten down with Shift.
+  layersHost_.VolumeWheel = [this](bool shift) {
+    presetVolume_->SetPosition(presetVolume_->Bar()->value() + (shift ? -10 : 1));
+  };
   connect(presetVolume_, &TfPresetVolume::documentChanged, this, [this] {
     layersForm_->LayersUpdate(sel_.CurrentPreset, -1);
     DocumentChanged();

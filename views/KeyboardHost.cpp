@@ -27,4 +27,10 @@ void TKeyboardHost::ShowKeyInfo(TKeyboardForm&, const QString& text, int) {
   if (keyInfo_) keyInfo_->setText(text);
 }
 
+bool TKeyboardHost::PresetVolumeWheel(TKeyboardForm&, bool shift) {
+  if (!layers_ || !VolumeWheel) return false;
+  VolumeWheel(shift);
+  return true;
+}
+
 }  // namespace zanit

@@ -2,6 +2,8 @@
 // The host of the keyboards on the Preset and Instrument pages, built on the
 // editor host: it plays the current preset (layers keyboard) or instrument
 // (splits keyboard) and shows lookups in the page's key info line.
+#include <functional>
+
 #include "EditorHost.h"
 #include "KeyboardForm.h"
 
@@ -21,6 +23,10 @@ class TKeyboardHost : public IKeyboardHost {
   bool MiddleCIsC3(TKeyboardForm& kb) override;
   TKeyZones ZonesForLookup(TKeyboardForm& kb) override;
   void ShowKeyInfo(TKeyboardForm& kb, const QString& text, int firstZone) override;
+  bool PresetVolumeWheel(TKeyboardForm& kb, bool shift) override;
+  // Ctrl+wheel on the layers keyboard: moves the preset volume control
+  // (set by the window that holds it).
+  std::function<void(bool shift)> VolumeWheel;
 
  private:
   IEditorHost& host_;

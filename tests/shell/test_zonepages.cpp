@@ -9,6 +9,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTreeView>
+#include <QWheelEvent>
 
 #include "ChangeParamAllForm.h"
 #include "ConfigStore.h"
@@ -78,6 +79,15 @@ TEST_F(ZonePagesTest, GridAndSplitEditorFollowTheTreeAndEditTheDocument) {
   w.Tree(0)->setCurrentIndex(w.Model(0)->IndexOfPreset(doc->AllPresets.at(0).get()));
   EXPECT_EQ(layers->Preset(), doc->AllPresets.at(0).get());
   EXPECT_EQ(layers->Model()->columnCount(), 2);
+  // Ctrl+wheel over the layers keyboard moves the preset volume offset.
+  auto* kb = w.findChild<TKeyboardForm*>("LayersKeyboard");
+  ASSERT_TRUE(kb);
+  for (Qt::KeyboardModifiers mods : {Qt::KeyboardModifiers(Qt::ControlModifier), Qt::ControlModifier | Qt::ShiftModifier}) {
+    QWheelEvent wheel(QPointF(5, 5), kb->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      mods, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(kb, &wheel);
+  }
+  EXPECT_EQ(doc->AllPresets.at(0)->PresetVolume, 1 - 10);
 
   // Change parameter for all Instruments: refused without an instrument
   // node, else the dialog works on the document.
