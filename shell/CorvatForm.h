@@ -270,6 +270,9 @@ class TCorvatForm : public QMainWindow, public IEditorHost {
   void EditLayerModulators(int layer);
   void ChangeParamForAll();
   void AutosortSplits();
+  // Notes held on a keyboard while their zone is edited start again, so
+  // they sound with the new values at once.
+  void RetriggerHeldNotes();
   // Drops loaded sample data nobody needs now (it is read again on demand).
   void FreeSamples();
   static uint64_t ChangeMark(const TSf2Riff* doc);

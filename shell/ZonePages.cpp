@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTreeView>
+#include <bitset>
 
 #include "AssignAudioForm.h"
 #include "ChangeParamAllForm.h"
@@ -32,7 +33,10 @@ void TCorvatForm::BuildZoneEditors() {
   igenEdit_->cbShowWave->setVisible(false);
 
   auto status = [this](const QString& t) { statusPanels_[0]->setText(t); };
-  auto changed = [this] { DocumentChanged(); };
+  auto changed = [this] {
+    DocumentChanged();
+    RetriggerHeldNotes();
+  };
 
   connect(splitsForm_, &TSplitsForm::splitSelected, this, [this](int n) { GotoInstruSplit(n); });
   connect(splitsForm_, &TSplitsForm::regionChanged, this,
@@ -54,9 +58,9 @@ void TCorvatForm::BuildZoneEditors() {
   connect(splitsForm_, &TSplitsForm::copyPasteSplitRequested, this, &TCorvatForm::CopyPasteSplit);
   connect(splitsForm_, &TSplitsForm::replaceSamplesRequested, this, &TCorvatForm::ReplaceSamples);
 
-  connect(igenEdit_, &TIgenEditForm::documentChanged, this, [this] {
+  connect(igenEdit_, &TIgenEditForm::documentChanged, this, [this, changed] {
     splitsForm_->SplitsUpdate(splitsForm_->Instrument(), igenEdit_->splitnr());
-    DocumentChanged();
+    changed();
   });
   connect(igenEdit_, &TIgenEditForm::splitRequested, this, [this](int n) { GotoInstruSplit(n); });
   connect(igenEdit_, &TIgenEditForm::regionChanged, this,
@@ -90,9 +94,9 @@ void TCorvatForm::BuildZoneEditors() {
   layersHost_.VolumeWheel = [this](bool shift) {
     presetVolume_->SetPosition(presetVolume_->Bar()->value() + (shift ? -10 : 1));
   };
-  connect(presetVolume_, &TfPresetVolume::documentChanged, this, [this] {
+  connect(presetVolume_, &TfPresetVolume::documentChanged, this, [this, changed] {
     layersForm_->LayersUpdate(sel_.CurrentPreset, -1);
-    DocumentChanged();
+    changed();
   });
 
   // Every change of the document (an edit elsewhere, undo, a new tab) shows
@@ -160,6 +164,7 @@ void TCorvatForm::EditLayerModulators(int layer) {
     connect(editLayer_, &TEditLayerForm::documentChanged, this, [this] {
       layersForm_->LayersUpdate(layersForm_->Preset(), -1);
       DocumentChanged();
+      RetriggerHeldNotes();
     });
   }
   editLayer_->ShowData(pd, layer);
@@ -186,6 +191,25 @@ void TCorvatForm::ChangeParamForAll() {
 void TCorvatForm::AutosortSplits() {
   if (!splitsForm_->Instrument()) return;
   splitsForm_->AutosortSplits();
+}
+
+void TCorvatForm::RetriggerHeldNotes() {
+  if (!engine_ || !engine_->EngineRunning()) return;
+  for (TKeyboardForm* kb : {layersKeyboard_, splitsKeyboard_}) {
+    std::bitset<128> held = kb->PCKeys;
+    if (kb->KeyPressed && kb->LiveNote < 128) held.set(kb->LiveNote);
+    for (int k = 0; k < 128; ++k) {
+      if (!held[static_cast<size_t>(k)]) continue;
+      int vel = 0;
+      engine_->InspectSynth([&](const TSynth& s) {
+        for (const EventRec* e : s.Events())
+          if (e->Note == k && e->WKeyState == TKeyStates::KEY_DOWN) vel = e->Vel;
+      });
+      if (vel == 0) continue;
+      engine_->KeyOff(k);
+      engine_->PlayOneNote(k, vel);
+    }
+  }
 }
 
 }  // namespace zanit

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTest>
 #include <QTreeView>
 #include <QWheelEvent>
 
@@ -121,6 +122,38 @@ TEST_F(ZonePagesTest, GridAndSplitEditorFollowTheTreeAndEditTheDocument) {
   EXPECT_EQ(seeded, 2);
   EXPECT_EQ(value, 90);
   r->InspectSynth([&](const TSynth& s) { EXPECT_EQ(s.CCHistory[0][2], 90); });
+  w.StopPlayback();
+}
+
+// A note held on the keyboard follows an edit of its split at once.
+TEST_F(ZonePagesTest, AHeldNoteFollowsAnEdit) {
+  TCorvatForm w;
+  TScriptedPrompts prompts;
+  prompts.Engine = [](TEngineConfig& c) { c.Output = TOutputKind::Null; };
+  w.SetPrompts(&prompts);
+  w.resize(1200, 800);
+  w.show();
+  ASSERT_TRUE(w.OpenSoundFont(bank, 0));
+  RInstData* id = w.GetCurrSf2()->AllInsts.at(0).get();
+  w.Tree(0)->setCurrentIndex(w.Model(0)->IndexOfSplit(id, 1));
+  TKeyboardForm* kb = w.SplitsKeyboard();
+  kb->resize(964, 100);
+  QTest::mousePress(kb, Qt::LeftButton, {}, QPoint(static_cast<int>(35.5 * 964 / 75), 80));  // key 60
+  ASSERT_NE(w.Engine(), nullptr);
+  auto factor = [&] {
+    float f = 0;
+    w.Engine()->InspectSynth([&](const TSynth& s) {
+      for (const EventRec* e : s.Events())
+        if (e->Note == 60 && e->WKeyState == TKeyStates::KEY_DOWN && !e->WTRz.empty()) f = e->WTRz[0]->WShiftFactor0;
+    });
+    return f;
+  };
+  const float before = factor();
+  ASSERT_GT(before, 0);
+  TZoneGridModel* m = w.findChild<TSplitsForm*>()->Model();
+  m->setData(m->index(m->RowOfGen(gCoarseTune), m->ColumnOfZone(1)), "12", Qt::EditRole);
+  EXPECT_NEAR(factor() / before, 2.0, 1e-3);
+  QTest::mouseRelease(kb, Qt::LeftButton, {}, QPoint(static_cast<int>(35.5 * 964 / 75), 80));
   w.StopPlayback();
 }
 
