@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTimer>
+#include <cstdlib>
 
 #include "ChangeParamAllForm.h"
 #include "DefModulatorsForm.h"
@@ -22,6 +23,7 @@
 #include "PeerAudio.h"
 #include "PresetVolumeForm.h"
 #include "ScriptedUserIO.h"
+#include "Sf2Builder.h"
 #include "Sf2File_IO_2.h"
 #include "SynthRender.h"
 #include "ViewsFixture.h"
@@ -255,6 +257,35 @@ TEST_F(ModulatorDialogsTest, ALayerModulatorIsHeard) {
   const double hz = 44100.0 / 100;  // the fixture's sine: 100 points a period at its root
   EXPECT_LT(PitchSwing(render(0), hz), 10);
   EXPECT_NEAR(PitchSwing(render(127), hz), 2 * 100 * 127 / 128.0, 30);
+
+  // The saved bank does the same in FluidSynth.
+  if (std::system("command -v fluidsynth >/dev/null 2>&1") != 0) return;
+  TTempDir dir;
+  std::string saved = (dir / "vibrato.sf2").string();
+  bool snapshot = false;
+  ASSERT_EQ(SaveSf2File(*bank.Doc, saved, true, true, false, false, snapshot), srOk);
+  auto fluid = [&](int cc) {
+    // Breath controller, then one second of key 60 (480 ticks a quarter at 120 bpm).
+    const std::vector<uint8_t> track = {0x00, 0xB0, 0x02, static_cast<uint8_t>(cc), 0x00, 0x90, 60, 127,
+                                        0x87, 0x40, 0x80, 60,   0x00, 0x83, 0x60,    0xFF, 0x2F, 0x00};
+    const uint8_t head[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0, 'M', 'T', 'r', 'k', 0, 0, 0,
+                            static_cast<uint8_t>(track.size())};
+    std::vector<uint8_t> mid(std::begin(head), std::end(head));
+    for (uint8_t b : track) mid.push_back(b);
+    const std::string midPath = (dir / "cc.mid").string(), wav = (dir / "fluid.wav").string();
+    WriteBytes(midPath, mid);
+    const std::string cmd = "fluidsynth -ni -q -R 0 -C 0 -g 1 -r 44100 -F '" + wav + "' '" + saved + "' '" + midPath +
+                            "' >/dev/null 2>&1";
+    if (std::system(cmd.c_str()) != 0) return std::vector<double>{};
+    auto x = ReadWavMono(wav);
+    if (x.size() > 44100) x.resize(44100);
+    return x;
+  };
+  const auto still = fluid(0), moving = fluid(127);
+  ASSERT_GT(still.size(), 20000u);
+  ASSERT_GT(moving.size(), 20000u);
+  EXPECT_LT(PitchSwing(still, hz), 10);
+  EXPECT_NEAR(PitchSwing(moving, hz), 2 * 100 * 127 / 128.0, 30);
 }
 
 }  // namespace
