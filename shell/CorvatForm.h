@@ -165,6 +165,9 @@ class TCorvatForm : public QMainWindow, public IEditorHost {
   // The engine, started on demand for the current preset (layers keyboard)
   // or instrument (splits keyboard); null when it cannot start.
   TRender* EnsureEngine(bool forPreset);
+  // What the keyboards play: the current preset, or the current instrument
+  // as the splits grid's play options say.
+  TPlaySource PlaySourceFor(bool forPreset);
   TRender* Engine() const { return engine_.get(); }
   TKeyboardForm* LayersKeyboard() const { return layersKeyboard_; }
   TKeyboardForm* SplitsKeyboard() const { return splitsKeyboard_; }

@@ -58,23 +58,35 @@ void TCorvatForm::ShowZoneViews() {
   ShowZoneEditors();
   // A running engine (the MIDI input's) plays what is selected now.
   if (engine_ && engine_->EngineRunning() && holdDepth_ == 0) {
-    TPlaySource src;
-    src.ActiveDoc = doc;
-    if (pages_->currentIndex() == 2) src.Instrument = sel_.CurrentInstrument;
-    else src.Preset = sel_.CurrentPreset;
+    const TPlaySource src = PlaySourceFor(pages_->currentIndex() != 2);
     if (src.Preset || src.Instrument) engine_->SetSource(src);
   }
   midiRefusedUntil_ = 0;
+}
+
+TPlaySource TCorvatForm::PlaySourceFor(bool forPreset) {
+  TPlaySource src;
+  src.ActiveDoc = GetCurrSf2();
+  if (forPreset) {
+    src.Preset = sel_.CurrentPreset;
+  } else {
+    // The splits grid chooses: the selected split alone (with or without the
+    // global split), or all splits.
+    src.Instrument = sel_.CurrentInstrument;
+    if (splitsForm_ && splitsForm_->Instrument() == src.Instrument) {
+      src.SelectedZone = std::max(0, splitsForm_->Xsplit());
+      src.PlayAllZones = splitsForm_->PlayAllSplits();
+      src.UseGlobalZone = splitsForm_->PlayUsingGlobalSplit();
+    }
+  }
+  return src;
 }
 
 TRender* TCorvatForm::EnsureEngine(bool forPreset) {
   // Not while a command works on the documents or a dialog is up.
   if (holdDepth_ > 0 || (!engine_ && QApplication::activeModalWidget())) return nullptr;
   ValidateSelection();
-  TPlaySource src;
-  src.ActiveDoc = GetCurrSf2();
-  if (forPreset) src.Preset = sel_.CurrentPreset;
-  else src.Instrument = sel_.CurrentInstrument;
+  const TPlaySource src = PlaySourceFor(forPreset);
   if (!src.Preset && !src.Instrument) return nullptr;
   if (!engine_ || !engine_->EngineRunning()) {
     engine_.reset();

@@ -32,6 +32,9 @@ void TCorvatForm::BuildZoneEditors() {
   igenEdit_->btnReassignLink->setVisible(false);
   igenEdit_->cbShowWave->setVisible(false);
 
+  splitsHost_.Splits = splitsForm_;
+  splitsHost_.SelectZone = [this](int split) { GotoInstruSplit(split); };
+
   auto status = [this](const QString& t) { statusPanels_[0]->setText(t); };
   auto changed = [this] {
     DocumentChanged();

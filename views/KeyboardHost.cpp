@@ -23,8 +23,15 @@ TKeyZones TKeyboardHost::ZonesForLookup(TKeyboardForm&) {
   return z;
 }
 
-void TKeyboardHost::ShowKeyInfo(TKeyboardForm&, const QString& text, int) {
+void TKeyboardHost::ShowKeyInfo(TKeyboardForm&, const QString& text, int firstZone) {
   if (keyInfo_) keyInfo_->setText(text);
+  if (!Splits) return;
+  Splits->ShowKeyInfo(text);
+  if (firstZone > 0 && Splits->SelectSplitFromKeyboard() && SelectZone) SelectZone(firstZone);
+}
+
+bool TKeyboardHost::KeepNotesPlaying(TKeyboardForm&) {
+  return Splits && Splits->isVisible() && Splits->KeepNotesPlaying();
 }
 
 bool TKeyboardHost::PresetVolumeWheel(TKeyboardForm&, bool shift) {

@@ -6,6 +6,7 @@
 
 #include "EditorHost.h"
 #include "KeyboardForm.h"
+#include "SplitsForm.h"
 
 class QLabel;
 
@@ -24,6 +25,12 @@ class TKeyboardHost : public IKeyboardHost {
   TKeyZones ZonesForLookup(TKeyboardForm& kb) override;
   void ShowKeyInfo(TKeyboardForm& kb, const QString& text, int firstZone) override;
   bool PresetVolumeWheel(TKeyboardForm& kb, bool shift) override;
+  bool KeepNotesPlaying(TKeyboardForm& kb) override;
+  // The splits grid beside the splits keyboard (none for the layers one):
+  // its "Keep notes playing", its key info line and "Select split from
+  // keyboard", which calls SelectZone with the first split found.
+  TSplitsForm* Splits = nullptr;
+  std::function<void(int zone)> SelectZone;
   // Ctrl+wheel on the layers keyboard: moves the preset volume control
   // (set by the window that holds it).
   std::function<void(bool shift)> VolumeWheel;

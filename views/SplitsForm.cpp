@@ -69,7 +69,6 @@ TSplitsForm::TSplitsForm(QWidget* parent) : QWidget(parent) {
   cbPlayGlobal_->setChecked(cfg.ReadBool("Options", "Play Global", true));
   cbPlayAll_ = new QCheckBox("Play all splits", this);
   cbKeepPlaying_ = new QCheckBox("Keep notes playing", this);
-  cbKeepPlaying_->setChecked(true);
   cbSelectFromKb_ = new QCheckBox("Select split from keyboard (note and velocity)", this);
   stKeyInfo_ = new QLabel(this);
   stKeyInfo_->setObjectName("stKeyInfo");

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QSlider>
 #include <QSpinBox>
@@ -154,6 +155,17 @@ TEST_F(ZonePagesTest, AHeldNoteFollowsAnEdit) {
   m->setData(m->index(m->RowOfGen(gCoarseTune), m->ColumnOfZone(1)), "12", Qt::EditRole);
   EXPECT_NEAR(factor() / before, 2.0, 1e-3);
   QTest::mouseRelease(kb, Qt::LeftButton, {}, QPoint(static_cast<int>(35.5 * 964 / 75), 80));
+
+  // The keyboard plays the split selected in the grid (61-127 here), or
+  // every split with "Play all splits".
+  w.Tree(0)->setCurrentIndex(w.Model(0)->IndexOfSplit(id, 2));
+  TSplitsForm* splits = w.findChild<TSplitsForm*>();
+  ASSERT_EQ(splits->Xsplit(), 2);
+  EXPECT_EQ(w.PlaySourceFor(false).SelectedZone, 2);
+  EXPECT_EQ(w.Engine()->PlayOneNote(60, 100), 0);
+  for (auto* box : splits->findChildren<QCheckBox*>())
+    if (box->text() == "Play all splits") box->setChecked(true);
+  EXPECT_TRUE(w.PlaySourceFor(false).PlayAllZones);
   w.StopPlayback();
 }
 
