@@ -68,6 +68,20 @@ int CheckNoteOrMidiArgs(const char* command, const char* usage, bool complete, c
   return 0;
 }
 
+bool ParseFilesAndForce(const TArgs& args, const char* command, std::vector<std::string>& files, bool& force) {
+  for (const auto& a : args) {
+    if (a == "--force") {
+      force = true;
+    } else if (a.rfind("--", 0) == 0) {
+      std::fprintf(stderr, "zanit-cli %s: unknown option %s\n", command, a.c_str());
+      return false;
+    } else {
+      files.push_back(a);
+    }
+  }
+  return true;
+}
+
 RPresetData* FindPresetOrSay(TSf2Riff& doc, int bank, int preset, const char* command, const std::string& file) {
   for (auto& p : doc.AllPresets)
     if (p->Bank == bank && p->Preset == preset) return p.get();

@@ -2,7 +2,9 @@
 // Option values shared by the commands: whole numbers in a range, times in
 // seconds and "BANK:PRESET".
 #include <string>
+#include <vector>
 
+#include "Commands.h"
 #include "Sf2Model.h"
 
 namespace zanit::cli {
@@ -29,6 +31,9 @@ bool TakeNoteOption(const std::string& option, const std::string& value, TNoteOp
 // the usage or the bad preset is printed and the exit status 2 returned.
 int CheckNoteOrMidiArgs(const char* command, const char* usage, bool complete, const TNoteOptions& o, int& bank,
                         int& preset);
+// The files of a simple writing command and its one option, --force; false
+// after saying so on stderr when another option is given.
+bool ParseFilesAndForce(const TArgs& args, const char* command, std::vector<std::string>& files, bool& force);
 // The preset bank:preset of `doc`; null after saying so on stderr
 // ("zanit-cli <command>: no preset b:p in <file>").
 RPresetData* FindPresetOrSay(TSf2Riff& doc, int bank, int preset, const char* command, const std::string& file);

@@ -1,6 +1,7 @@
 // zanit-cli check-links: the stereo-pair check of a whole bank.
 #include <cstdio>
 
+#include "CliArgs.h"
 #include "CliSaveTo.h"
 #include "CliTarget.h"
 #include "CliUserIO.h"
@@ -24,16 +25,7 @@ const char kCheckLinksUsage[] =
 int RunCheckLinks(const TArgs& args) {
   TSaveOptions options;
   std::vector<std::string> files;
-  for (const auto& a : args) {
-    if (a == "--force") {
-      options.Force = true;
-    } else if (a.rfind("--", 0) == 0) {
-      std::fprintf(stderr, "zanit-cli check-links: unknown option %s\n", a.c_str());
-      return 2;
-    } else {
-      files.push_back(a);
-    }
-  }
+  if (!ParseFilesAndForce(args, "check-links", files, options.Force)) return 2;
   if (files.empty() || files.size() > 2) {
     std::fputs(kCheckLinksUsage, stderr);
     return 2;

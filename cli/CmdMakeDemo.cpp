@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "CliArgs.h"
 #include "CliSaveTo.h"
 #include "CliTarget.h"
 #include "CliUserIO.h"
@@ -237,16 +238,7 @@ void BuildDemo(TSf2Riff& doc) {
 int RunMakeDemo(const TArgs& args) {
   TSaveOptions options;
   std::vector<std::string> files;
-  for (const auto& a : args) {
-    if (a == "--force") {
-      options.Force = true;
-    } else if (a.rfind("--", 0) == 0) {
-      std::fprintf(stderr, "zanit-cli make-demo: unknown option %s\n", a.c_str());
-      return 2;
-    } else {
-      files.push_back(a);
-    }
-  }
+  if (!ParseFilesAndForce(args, "make-demo", files, options.Force)) return 2;
   if (files.size() != 1) {
     std::fputs(kMakeDemoUsage, stderr);
     return 2;

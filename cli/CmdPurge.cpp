@@ -2,6 +2,7 @@
 // instrument uses.
 #include <cstdio>
 
+#include "CliArgs.h"
 #include "CliSaveTo.h"
 #include "CliTarget.h"
 #include "CliUserIO.h"
@@ -22,16 +23,7 @@ const char kPurgeUsage[] =
 int RunPurge(const TArgs& args) {
   TSaveOptions options;
   std::vector<std::string> files;
-  for (const auto& a : args) {
-    if (a == "--force") {
-      options.Force = true;
-    } else if (a.rfind("--", 0) == 0) {
-      std::fprintf(stderr, "zanit-cli purge: unknown option %s\n", a.c_str());
-      return 2;
-    } else {
-      files.push_back(a);
-    }
-  }
+  if (!ParseFilesAndForce(args, "purge", files, options.Force)) return 2;
   if (files.size() != 2) {
     std::fputs(kPurgeUsage, stderr);
     return 2;
