@@ -62,9 +62,9 @@ void TfDefModulators::AddCopy(bool null) {
   if (row < 0) return;
   if (row == 1 && !gIgnoreV201Warning) {
     const TAnswer a = UserIO().Ask(
-        "This modulator is badly designed in Harmex specification Version 2.01!\nThe use of velocity as a secondary "
+        "This modulator is badly designed in Harmex format Version 2.01!\nThe use of velocity as a secondary "
         "switch is not recommended and not used in Harmex.\n\nThe recommendeation is that you NULLIFY the default and "
-        "create your own without any secondary controller!\n\nIn Harmex specification Version 2.04 this has been "
+        "create your own without any secondary controller!\n\nIn Harmex format Version 2.04 this has been "
         "removed. (Press [Ignore] to hide this message for the rest of the session.)",
         btnOk | btnIgnore);
     if (a == TAnswer::Ignore) gIgnoreV201Warning = true;
