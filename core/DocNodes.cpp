@@ -56,4 +56,15 @@ int CompareNodeTexts(const std::string& a, const std::string& b) {
   return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
+bool NodeCanBeDeleted(const TSf2Riff& doc, const TTreeData& node) {
+  switch (node.iType) {
+    case TNodeType::nSample: return node.SD && !SampleIsUsed(doc, node.SD);
+    case TNodeType::nInstrument: return node.Inst && !InstrumentIsUsed(doc, node.Inst);
+    case TNodeType::nPreset: return node.Prst != nullptr;
+    case TNodeType::nSplit:
+    case TNodeType::nLayer: return node.SLIndex > 0;
+    default: return false;
+  }
+}
+
 }  // namespace zanit

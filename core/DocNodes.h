@@ -35,6 +35,9 @@ struct TTreeData {
 
 bool SampleIsUsed(const TSf2Riff& doc, const RSampleData* sd);
 bool InstrumentIsUsed(const TSf2Riff& doc, const RInstData* id);
+// Whether Delete applies to the node: an unused sample or instrument, a
+// preset, a split or layer above 0 (never a root or a global zone).
+bool NodeCanBeDeleted(const TSf2Riff& doc, const TTreeData& node);
 
 std::string SampleNodeText(const RSampleData& sd);
 std::string InstrumentNodeText(const RInstData& id);

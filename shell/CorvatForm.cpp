@@ -6,6 +6,9 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <map>
+#include <QShortcut>
+#include <QStandardPaths>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -272,17 +275,35 @@ void TCorvatForm::BuildToolBars() {
   tb->setObjectName("MainToolBar");
   tb->setToolButtonStyle(Qt::ToolButtonTextOnly);
   tb->setMovable(false);
+  // A button of its own that follows a menu command's enabled state.
+  auto mirror = [this](const char* name, const QString& text, const char* of) {
+    auto* a = new QAction(text, this);
+    a->setObjectName(name);
+    QAction* cmd = Action(of);
+    a->setEnabled(cmd->isEnabled());
+    connect(cmd, &QAction::enabledChanged, a, &QAction::setEnabled);
+    connect(a, &QAction::triggered, cmd, &QAction::trigger);
+    return a;
+  };
   auto* exitBtn = new QAction("     Exit     ", this);
   exitBtn->setObjectName("btnExit");
   connect(exitBtn, &QAction::triggered, this, &QWidget::close);
   tb->addAction(exitBtn);
-  tb->addAction(Action("actOpen"));
+  tb->addAction(mirror("btnOpenFile", "&Open File", "actOpen"));
   auto* newBtn = tb->addAction("&New file");
   newBtn->setObjectName("btnNewFile");
   connect(newBtn, &QAction::triggered, this, &TCorvatForm::NewCommand);
-  for (auto n : {"actSave", "actUndo", "actNewPreset", "actNewInstrument", "actAddSamples", "actNewLayer",
-                 "actNewSplit", "actCopyButton", "actPasteButton", "actCopyPresets", "actCopySamples"})
-    tb->addAction(Action(n));
+  tb->addAction(Action("actSave"));
+  auto* saveMenu = new QMenu(this);
+  saveMenu->setObjectName("SaveMenu");
+  auto* saveAs = saveMenu->addAction("Save as...");
+  saveAs->setObjectName("btnSaveAsItem");
+  connect(saveAs, &QAction::triggered, this, [this] { SaveAsCommand(); });
+  connect(saveMenu, &QMenu::aboutToShow, this, [this, saveAs] { saveAs->setEnabled(Action("actSaveAs")->isEnabled()); });
+  if (auto* b = qobject_cast<QToolButton*>(tb->widgetForAction(Action("actSave")))) {
+    b->setMenu(saveMenu);
+    b->setPopupMode(QToolButton::MenuButtonPopup);
+  }
   auto* snap = new QAction("Sn&apshot", this);
   snap->setObjectName("actSnapshot");
   snap->setEnabled(false);
@@ -292,13 +313,50 @@ void TCorvatForm::BuildToolBars() {
   snap->setMenu(snapshotMenu_);
   tb->addAction(snap);
   if (auto* b = qobject_cast<QToolButton*>(tb->widgetForAction(snap))) b->setPopupMode(QToolButton::MenuButtonPopup);
+  for (auto n : {"actUndo", "actNewPreset", "actNewInstrument", "actAddSamples", "actNewLayer", "actNewSplit"})
+    tb->addAction(Action(n));
   Action("actArrangeSplits")->setVisible(false);
   tb->addAction(Action("actArrangeSplits"));
+  tb->addAction(Action("actCopyButton"));
+  tb->addAction(Action("actPasteButton"));
+  tb->addAction(mirror("btnCopyPresets", "Cop&y Presets", "actCopyPresets"));
+  tb->addAction(mirror("btnCopySamples", "Copy Sa&mples", "actCopySamples"));
   auto* setup = tb->addAction("S&etup");
   setup->setObjectName("btnSetup");
   connect(setup, &QAction::triggered, this, [this] { SetupCommand(); });
   tb->addAction(Action("actInput"));
   tb->addAction(Action("actReverb"));
+  // Tool buttons show their captions without the underlined letter and take
+  // no Alt+letter of their own: the letters are bound here. The menu bar
+  // keeps its letters; of two buttons with one letter the first (visible
+  // and enabled) one in the bar takes it.
+  std::string menuLetters;
+  for (QAction* m : menuBar()->actions()) menuLetters += MnemonicOf(m->text().toStdString());
+  std::map<char, std::vector<QAction*>> byLetter;
+  for (QAction* a : tb->actions()) {
+    const char c = MnemonicOf(a->text().toStdString());
+    if (c && menuLetters.find(c) == std::string::npos) byLetter[c].push_back(a);
+  }
+  for (auto& [c, list] : byLetter) {
+    auto* sc = new QShortcut(QKeySequence(QString("Alt+%1").arg(QChar(c))), this);
+    sc->setObjectName(QString("AltKey%1").arg(QChar(c)));
+    connect(sc, &QShortcut::activated, this, [list] {
+      for (QAction* a : list)
+        if (a->isVisible() && a->isEnabled()) {
+          a->trigger();
+          return;
+        }
+    });
+  }
+  toolbarMnemonics_ = std::move(byLetter);
+}
+
+QAction* TCorvatForm::ToolbarMnemonicTarget(char letter) const {
+  const auto it = toolbarMnemonics_.find(static_cast<char>(std::toupper(static_cast<unsigned char>(letter))));
+  if (it == toolbarMnemonics_.end()) return nullptr;
+  for (QAction* a : it->second)
+    if (a->isVisible() && a->isEnabled()) return a;
+  return nullptr;
 }
 
 void TCorvatForm::BuildCentral() {
@@ -315,20 +373,9 @@ void TCorvatForm::BuildCentral() {
     navGroup->addAction(Action(n));
     nav->addAction(Action(n));
   }
-  connect(Action("actNavSamples"), &QAction::triggered, this, [this] {
-    const QModelIndex r = CurTab().Model->RootIndex(TNodeType::nSamples);
-    FocusNode(CurTab().Model->rowCount(r) ? CurTab().Model->index(0, 0, r) : r);
-  });
-  connect(Action("actNavInstruments"), &QAction::triggered, this, [this] {
-    const QModelIndex r = CurTab().Model->RootIndex(TNodeType::nInstruments);
-    if (sel_.CurrentInstrument) GotoInstrument(sel_.CurrentInstrument, true);
-    else FocusNode(CurTab().Model->rowCount(r) ? CurTab().Model->index(0, 0, r) : r);
-  });
-  connect(Action("actNavPresets"), &QAction::triggered, this, [this] {
-    const QModelIndex r = CurTab().Model->RootIndex(TNodeType::nPresets);
-    if (sel_.CurrentPreset) GotoPreset(sel_.CurrentPreset->Bank, sel_.CurrentPreset->Preset);
-    else FocusNode(CurTab().Model->rowCount(r) ? CurTab().Model->index(0, 0, r) : r);
-  });
+  connect(Action("actNavSamples"), &QAction::triggered, this, &TCorvatForm::NavigateSamples);
+  connect(Action("actNavInstruments"), &QAction::triggered, this, &TCorvatForm::NavigateInstruments);
+  connect(Action("actNavPresets"), &QAction::triggered, this, &TCorvatForm::NavigatePresets);
   auto* nav2 = new QToolBar(treePane_);
   for (auto n : {"actPrevNode", "actLinkNode", "actEditName"}) nav2->addAction(Action(n));
   auto* saveWork = nav2->addAction("Save Work");
@@ -381,6 +428,10 @@ void TCorvatForm::BuildCentral() {
             [this, tv](const QPoint& p) { treeMenu_->popup(tv->viewport()->mapToGlobal(p)); });
     connect(tv->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& cur) { OnTreeClicked(cur); });
+    // Delete follows what is selected, not only the node in focus.
+    connect(tv->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this, t] {
+      if (t == activeTab_) UpdateNodeCommands();
+    });
     tabs_[t].Tree = tv;
     treeStack_->addWidget(tv);
   }
@@ -395,6 +446,12 @@ void TCorvatForm::BuildCentral() {
   // Right pane: the editor pages.
   pages_ = new QTabWidget(split);
   pages_->setObjectName("EditorPages");
+  // Choosing a page by hand goes where its navigation button goes.
+  connect(pages_, &QTabWidget::tabBarClicked, this, [this](int page) {
+    if (page == 1) NavigatePresets();
+    else if (page == 2) NavigateInstruments();
+    else if (page == 3) NavigateSamples();
+  });
   auto* info = new QWidget;
   auto* il = new QVBoxLayout(info);
   infoGrid_ = new QTableWidget(9, 2, info);
@@ -415,14 +472,15 @@ void TCorvatForm::BuildCentral() {
   statsGrid_->verticalHeader()->hide();
   statsGrid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   il->addWidget(statsGrid_, 2);
-  infoStatus_ = new QStatusBar(info);
+  // The status bar stays in view on every page: the keyboards and the
+  // editors report there too.
+  infoStatus_ = statusBar();
   for (int i = 0; i < 3; ++i) {
-    statusPanels_[i] = new QLabel(info);
+    statusPanels_[i] = new QLabel(infoStatus_);
     statusPanels_[i]->setObjectName(QString("StatusPanel%1").arg(i));
     statusPanels_[i]->setMinimumWidth(i == 0 ? 300 : i == 1 ? 200 : 45);
     infoStatus_->addWidget(statusPanels_[i], i == 0 ? 1 : 0);
   }
-  il->addWidget(infoStatus_);
   pages_->addTab(info, "File Info");
 
   auto* preset = new QWidget;
@@ -465,6 +523,19 @@ void TCorvatForm::BuildCentral() {
   usedBy_->setObjectName("UsedByList");
   usedBy_->setMaximumHeight(60);
   used->addWidget(usedBy_, 1);
+  usedBy_->setToolTip("Double-click to go to preset");
+  auto* gotoUser = new QPushButton("Go to", inst);
+  gotoUser->setObjectName("btnGotoUsedBy");
+  used->addWidget(gotoUser);
+  auto gotoPreset = [this](const QListWidgetItem* it) {
+    if (!it) return;
+    const QPoint bp = it->data(Qt::UserRole).toPoint();
+    GotoPreset(bp.x(), bp.y());
+  };
+  connect(usedBy_, &QListWidget::itemDoubleClicked, this, gotoPreset);
+  connect(gotoUser, &QPushButton::clicked, this, [this, gotoPreset] {
+    gotoPreset(usedBy_->currentItem() ? usedBy_->currentItem() : usedBy_->item(0));
+  });
   instLabel_ = new QLabel(inst);
   instLabel_->setObjectName("UsedByCount");
   used->addWidget(instLabel_);
@@ -550,7 +621,7 @@ void TCorvatForm::UpdateTreeMenu() {
   TSf2Riff* doc = CurTab().Doc.get();
   const TTreeData* d = doc ? CurTab().Model->NodeData(CurTab().Tree->currentIndex()) : nullptr;
   auto set = [this](const char* name, bool on) { findChild<QAction*>(name)->setEnabled(on); };
-  for (auto n : {"tmNewPreset", "tmNewInstrument", "tmCopySamples", "tmCopy", "tmDelete", "tmCloseFile"}) set(n, doc);
+  for (auto n : {"tmNewPreset", "tmNewInstrument", "tmCopySamples", "tmCopy", "tmCloseFile"}) set(n, doc);
   set("tmPaste", doc && !copyList_.empty());
   const bool splits = d && (d->iType == TNodeType::nInstrument || d->iType == TNodeType::nSplit) &&
                       !doc->AllInsts.empty() && sel_.CurrentInstrument;
@@ -579,7 +650,7 @@ TSf2Riff* TCorvatForm::GetCurrSf2() const {
 
 bool TCorvatForm::CheckIfSoundFontExists(int slot) const { return slot >= 0 && slot <= kBrowseSlot && tabs_[slot].Doc; }
 
-bool TCorvatForm::OpenSoundFont(const std::string& path, int tab, bool forceNew) {
+bool TCorvatForm::OpenSoundFont(const std::string& path, int tab, bool forceNew, bool askSave) {
   if (tab < 0) tab = activeTab_;
   Info("OpenSoundFont %s", path.c_str());
   namespace fs = std::filesystem;
@@ -609,7 +680,7 @@ bool TCorvatForm::OpenSoundFont(const std::string& path, int tab, bool forceNew)
         SelectTab(t);
         return true;
       }
-  if (!AskSaveChanges(tab)) return false;
+  if (askSave && !AskSaveChanges(tab)) return false;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   auto doc = std::make_unique<TSf2Riff>(fn, true);
   QApplication::restoreOverrideCursor();
@@ -630,10 +701,10 @@ bool TCorvatForm::OpenSoundFont(const std::string& path, int tab, bool forceNew)
   }
   newInsts_ = newSamples_ = false;
   tabs_[tab].History.clear();
-  ConfigStore cs;
   if (!tabs_[tab].Doc->FileName.empty()) {
-    cs.WriteString("Files", "Last Zanit SoundFont", tabs_[tab].Doc->FileName);
-    cs.WriteString("Files", "Last Zanit source path", fs::path(tabs_[tab].Doc->FileName).parent_path().string());
+    lastSf2File_ = tabs_[tab].Doc->FileName;
+    lastFilePath_ = fs::path(lastSf2File_).parent_path().string();
+    ConfigStore().WriteString("Files", "Last Zanit source path", lastFilePath_);
   }
   tabs_[tab].Model->SetDocument(tabs_[tab].Doc.get());
   tabs_[tab].Tree->expand(tabs_[tab].Model->RootIndex(TNodeType::nPresets));
@@ -746,6 +817,11 @@ void TCorvatForm::UpdateNodeCommands() {
   for (auto n : {"actNewLayer", "tmNewLayers"}) findChild<QAction*>(n)->setEnabled(preset);
   for (auto n : {"actNewSplit", "tmNewSplits"}) findChild<QAction*>(n)->setEnabled(inst);
   findChild<QAction*>("tmChangeInst")->setEnabled(d && d->iType == TNodeType::nLayer && d->SLIndex > 0);
+  // Delete only for what can be deleted (several selected nodes: the
+  // command itself tells which of them it refused).
+  const bool many = CurTab().Tree->selectionModel() && CurTab().Tree->selectionModel()->selectedRows().size() > 1;
+  const bool del = d && (many || NodeCanBeDeleted(*CurTab().Doc, *d));
+  for (auto n : {"actDelete", "tmDelete"}) findChild<QAction*>(n)->setEnabled(del);
 }
 
 // ---------------------------------------------------------------- pages
@@ -778,7 +854,7 @@ void TCorvatForm::ShowFileInfo() {
 void TCorvatForm::ShowStatistics() {
   TSf2Riff* doc = CurTab().Doc.get();
   if (!doc) return;
-  const auto stats = ComputeStatistics(*doc, false, false);
+  const auto stats = ComputeStatistics(*doc, newSamples_, newInsts_);
   statsGrid_->setRowCount(static_cast<int>(stats.size()));
   for (int r = 0; r < static_cast<int>(stats.size()); ++r) {
     statsGrid_->setItem(r, 0, new QTableWidgetItem(QString::fromStdString(stats[r].Key)));
@@ -823,15 +899,19 @@ void TCorvatForm::DocumentChanged() {
 // ---------------------------------------------------------------- commands
 
 void TCorvatForm::OnOpen() {
+  const TPlaybackHold hold(*this);
+  // The changed document of the tab is dealt with before the dialog.
+  if (!AskSaveChanges(activeTab_)) return;
+  const std::string folder = !lastFilePath_.empty() ? lastFilePath_ : manyFilesPath_;
   const QStringList files =
-      prompts_->ChooseFiles("Open SoundFont", QString::fromStdString(ConfigStore().ReadString("Files", "Last Zanit source path", "")),
-                            "SoundFonts (*.sf2 *.SF2 *.dls *.DLS *.snap);;All files (*)", false);
+      prompts_->ChooseFiles("Open SoundFont", QString::fromStdString(folder),
+                            "SoundFonts (*.sf2 *.SF2 *.sf3 *.SF3 *.dls *.DLS *.snap);;All files (*)", false);
   if (files.isEmpty()) return;
   const QString f = files.first();
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  const bool ok = OpenSoundFont(f.toStdString());
+  // Answered already: No leaves the changes to be dropped.
+  OpenSoundFont(f.toStdString(), -1, false, false);
   QApplication::restoreOverrideCursor();
-  if (ok) ConfigStore().WriteString("Files", "Last Zanit source path", QFileInfo(f).absolutePath().toStdString());
 }
 
 void TCorvatForm::OnAbout() {
@@ -874,6 +954,16 @@ void TCorvatForm::RestoreSettings() {
   const QString style = QString::fromStdString(CurrentStyle());
   for (auto* a : themesMenu_->actions()) a->setChecked(a->text() == style);
   const int state = cs.ReadInteger("Options", "Window state", 0);
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  lastSf2File_ = cs.ReadString("Files", "Last Zanit SoundFont", "");
+  lastFilePath_ = cs.ReadString("Files", "Last Zanit source path", "");
+  if (lastFilePath_.empty() && !lastSf2File_.empty()) lastFilePath_ = fs::path(lastSf2File_).parent_path().string();
+  manyFilesPath_ = cs.ReadString("Files", "Last many files path", "");
+  if (!manyFilesPath_.empty() && !fs::is_directory(manyFilesPath_, ec)) manyFilesPath_.clear();
+  const std::string documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
+  if (manyFilesPath_.empty()) manyFilesPath_ = documents;
+  if (lastFilePath_.empty()) lastFilePath_ = manyFilesPath_;
   const std::string coords = cs.ReadString("Options", "Window coords", "");
   Info("WindowState = %d - %s", state, coords.c_str());
   if (state == 2) {
@@ -899,8 +989,10 @@ void TCorvatForm::SaveSettings() {
   cs.DeleteKey("Files", "Last preset");
   cs.DeleteKey("Files", "Last Instrument");
   cs.DeleteKey("Files", "Last Sample");
+  cs.WriteString("Files", "Last Zanit SoundFont", lastSf2File_);
+  cs.WriteString("Files", "Last Zanit source path", lastFilePath_);
+  if (!manyFilesPath_.empty()) cs.WriteString("Files", "Last many files path", manyFilesPath_);
   TSf2Riff* doc = CurTab().Doc.get();
-  // "Last Zanit SoundFont" is the file opened last (written when it opened).
   const TTreeData* d = CurTab().Model->NodeData(CurTab().Tree->currentIndex());
   if (doc && d) {
     char buf[128];
@@ -920,6 +1012,8 @@ void TCorvatForm::SaveSettings() {
         std::snprintf(buf, sizeof buf, "%d;%s;%.3d:%.3d", d->iType == TNodeType::nPreset ? 6 : 8,
                       d->Prst->PresetName.c_str(), d->Prst->Bank, d->Prst->Preset);
         cs.WriteString("Files", "Last preset", buf);
+        // The next start reopens the file whose preset was in focus.
+        if (!doc->FileName.empty()) cs.WriteString("Files", "Last Zanit SoundFont", doc->FileName);
         break;
       default:
         break;
@@ -928,20 +1022,14 @@ void TCorvatForm::SaveSettings() {
 }
 
 void TCorvatForm::HandleArguments(const QStringList& args) {
-  int bank = 0, preset = 0;
-  bool gotoPreset = false;
-  for (const QString& a : args) {
-    if (ParsePresetArgument(a.toStdString(), bank, preset)) {
-      gotoPreset = true;
-      continue;
-    }
-    const QString lower = a.toLower();
-    if ((lower.endsWith(".sf2") || lower.endsWith(".dls") || lower.endsWith(".snap")) && QFileInfo::exists(a))
-      OpenSoundFont(QFileInfo(a).absoluteFilePath().toStdString());
-  }
-  if (gotoPreset) GotoPreset(bank, preset);
+  std::vector<std::string> list;
+  for (const QString& a : args) list.push_back(a.toStdString());
+  const TStartArguments start = SortStartArguments(list);
+  for (const std::string& f : start.Files) OpenSoundFont(QFileInfo(QString::fromStdString(f)).absoluteFilePath().toStdString());
+  if (start.GotoPreset) GotoPreset(start.Bank, start.Preset);
   raise();
   activateWindow();
+  for (const auto& [path, reason] : start.Refused) UserIO().Error("Cannot open file!\n" + path + "\n" + reason);
 }
 
 bool TCorvatForm::AskSaveChanges(int tab) {

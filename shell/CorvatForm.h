@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -75,8 +76,9 @@ class TCorvatForm : public QMainWindow, public IEditorHost {
 
   // --- documents ---
   // Opens `path` into tab `tab` (the active tab when -1); false when refused.
-  // `forceNew`: open even when the file is open in another tab.
-  bool OpenSoundFont(const std::string& path, int tab = -1, bool forceNew = false);
+  // `forceNew`: open even when the file is open in another tab. `askSave`
+  // false: the tab's changed document was asked about already.
+  bool OpenSoundFont(const std::string& path, int tab = -1, bool forceNew = false, bool askSave = true);
   // Frees the document of `tab` (no questions asked here).
   void CloseTab(int tab);
   // "Save SoundFont?" for a changed document; false when the user cancelled
@@ -104,6 +106,12 @@ class TCorvatForm : public QMainWindow, public IEditorHost {
   void GotoLink();
   void PreviousPreset();
   void NextPreset();
+  // The "Samples", "Instruments" and "Presets" buttons (and the page tabs):
+  // each goes to the current item of its kind, or takes one from the
+  // other selections.
+  void NavigateSamples();
+  void NavigateInstruments();
+  void NavigatePresets();
   void StepPreset(int step);
   // Moves split `from` of the instrument to the position of split `to`.
   bool DropSplit(RInstData* id, int from, int to);
@@ -189,11 +197,17 @@ class TCorvatForm : public QMainWindow, public IEditorHost {
   QTabWidget* Pages() const { return pages_; }
   QAction* Action(const QString& name) const;
   QString DocumentListRow(int tab) const;
+  // The tool bar button Alt+`letter` presses now (none: no button takes it).
+  QAction* ToolbarMnemonicTarget(char letter) const;
 
   // Reads and writes the window's own settings.
   void RestoreSettings();
   void SaveSettings();
-  // Handles a command line (from this start or a second one).
+  const std::string& LastSf2File() const { return lastSf2File_; }
+  const std::string& LastFilePath() const { return lastFilePath_; }
+  const std::string& ManyFilesPath() const { return manyFilesPath_; }
+  // Handles a command line (from this start or a second one): opens its
+  // files, goes to its "/bank:preset" and reports the files it cannot open.
   void HandleArguments(const QStringList& args);
 
  protected:
@@ -306,6 +320,10 @@ class TCorvatForm : public QMainWindow, public IEditorHost {
   std::vector<TCopyItem> copyList_;
   bool cutYesToAll_ = false;
   bool newInsts_ = false, newSamples_ = false;
+  // The SoundFont to reopen at the next start, the folder of the last one
+  // opened (open dialogs start there) and the folder of the commands that
+  // work on many files; kept in "Files" at shutdown.
+  std::string lastSf2File_, lastFilePath_, manyFilesPath_;
   bool newConfig_ = false;
   bool readConfig_ = false;  // the workspace was loaded at start
   bool startLoadDone_ = false;
@@ -343,6 +361,7 @@ class TCorvatForm : public QMainWindow, public IEditorHost {
   QStatusBar* infoStatus_ = nullptr;
   std::array<QLabel*, 3> statusPanels_{};
   QMenu* treeMenu_ = nullptr;
+  std::map<char, std::vector<QAction*>> toolbarMnemonics_;
   QMenu* themesMenu_ = nullptr;
   std::vector<std::pair<QAction*, QKeySequence>> treeOverridden_;
   bool treeShortcutsActive_ = false;

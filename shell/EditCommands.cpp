@@ -373,12 +373,11 @@ void TCorvatForm::AddSamplesCommand() {
   TSf2Riff* doc = CurTab().Doc.get();
   if (browsing_ || !doc || KeyboardHoldsPCKey('A')) return;
   const TPlaybackHold hold(*this);
-  ConfigStore cs;
-  const QStringList files =
-      prompts_->ChooseFiles("Open audio file", QString::fromStdString(cs.ReadString("Files", "Last Zanit source path", "")),
-                            "Audio file (*.wav *.WAV)", true);
+  const QStringList files = prompts_->ChooseFiles("Open audio file", QString::fromStdString(lastFilePath_),
+                                                  "Audio file (*.wav *.WAV)", true);
   if (files.isEmpty() || !AddUndo(UndoNewSamples)) return;
-  cs.WriteString("Files", "Last Zanit source path", QFileInfo(files.first()).absolutePath().toStdString());
+  lastFilePath_ = QFileInfo(files.first()).absolutePath().toStdString();
+  ConfigStore().WriteString("Files", "Last Zanit source path", lastFilePath_);
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const bool progress = files.size() > 5;
   if (progress) UserIO().ProgressStart("Add Samples", "Importing audio files", static_cast<int>(files.size()));
@@ -603,7 +602,8 @@ void TCorvatForm::PasteCommand() {
     }
     TSf2Riff* src = nullptr;
     if (!ResolveCopyItem(item, opened, src) || !src) {
-      ++skipped;
+      if (p.Kind == TPasteKind::Preset) UserIO().Error("Paste: Invalid Preset source!");
+      else ++skipped;
       continue;
     }
     p.Source = src;

@@ -25,6 +25,14 @@
 
 namespace zanit {
 
+namespace {
+// The snapshot checks live under "Files"; a value an earlier version kept
+// under "Options" still counts until the check is changed.
+bool SnapshotOption(ConfigStore& cs, const std::string& key, bool def) {
+  return cs.ReadBool("Files", key, cs.ReadBool("Options", key, def));
+}
+}  // namespace
+
 void TCorvatForm::MarkClean(int tab) {
   tabs_[tab].CleanDepth = tabs_[tab].Doc ? static_cast<int>(tabs_[tab].Doc->UndoStates.size()) : 0;
   tabs_[tab].ChangedWithoutUndo = false;
@@ -202,7 +210,7 @@ bool TCorvatForm::SnapshotCommand() {
   const std::filesystem::path fp(doc->FileName);
   std::string base = (fp.parent_path() / fp.stem()).string();
   std::string comment;
-  if (cs.ReadBool("Options", "Snapshot Comments", false)) {
+  if (SnapshotOption(cs, "Snapshot Comments", false)) {
     // Part of a file name: UTF-8.
     if (!prompts_->AskText("Add a short comment to file name?", "Comment", comment)) return false;
   }
@@ -212,7 +220,7 @@ bool TCorvatForm::SnapshotCommand() {
     return std::filesystem::exists(n, ec);
   };
   std::string name;
-  if (cs.ReadBool("Options", "Unique Snapshots", true)) name = UniqueSnapshotName(base, std::time(nullptr), ending, exists);
+  if (SnapshotOption(cs, "Unique Snapshots", true)) name = UniqueSnapshotName(base, std::time(nullptr), ending, exists);
   else name = base + ending;
   if (!fp.has_parent_path() || doc->newFile || CurTab().SaveAs) {
     std::string folder = cs.ReadString("Files", "Last Zanit source path", "");
@@ -282,13 +290,13 @@ void TCorvatForm::BuildSnapshotMenu() {
   ConfigStore cs;
   auto* unique = snapshotMenu_->addAction("Create unique file names");
   unique->setCheckable(true);
-  unique->setChecked(cs.ReadBool("Options", "Unique Snapshots", true));
-  connect(unique, &QAction::toggled, this, [](bool on) { ConfigStore().WriteBool("Options", "Unique Snapshots", on); });
+  unique->setChecked(SnapshotOption(cs, "Unique Snapshots", true));
+  connect(unique, &QAction::toggled, this, [](bool on) { ConfigStore().WriteBool("Files", "Unique Snapshots", on); });
   auto* comments = snapshotMenu_->addAction("Add comment to file name");
   comments->setCheckable(true);
-  comments->setChecked(cs.ReadBool("Options", "Snapshot Comments", false));
+  comments->setChecked(SnapshotOption(cs, "Snapshot Comments", false));
   connect(comments, &QAction::toggled, this,
-          [](bool on) { ConfigStore().WriteBool("Options", "Snapshot Comments", on); });
+          [](bool on) { ConfigStore().WriteBool("Files", "Snapshot Comments", on); });
   ListSnapshots({}, false, false);
   auto* open = snapshotMenu_->addMenu("Open a Snapshot file");
   open->setEnabled(!snapshotList_.empty());

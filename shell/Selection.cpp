@@ -132,7 +132,10 @@ void TCorvatForm::OnTreeClicked(const QModelIndex& index) {
       for (auto& p : doc->AllPresets)
         for (int l = 1; l < p->numLayers(); ++l)
           if (p->Layers[l].Instrument == d->Inst) {
-            usedBy_->addItem(FromDoc(PresetNodeText(*p)));
+          {
+            auto* item = new QListWidgetItem(FromDoc(PresetNodeText(*p)), usedBy_);
+            item->setData(Qt::UserRole, QPoint(p->Bank, p->Preset));
+          }
             break;
           }
       instLabel_->setText(QString::number(usedBy_->count()));
@@ -156,7 +159,8 @@ void TCorvatForm::OnTreeClicked(const QModelIndex& index) {
         }();
         statusPanels_[0]->setText(QString("Number of preset generators = %1").arg(doc->GetNumPGENS(pos)));
       } else {
-        sel_.CurrentInstrument = d->SLIndex == 0 ? nullptr : d->Inst;
+        // A layer makes no instrument current ("Link node" goes to it).
+        sel_.CurrentInstrument = nullptr;
         if (d->SLIndex > 0) {
           Action("actLinkNode")->setEnabled(true);
           findChild<QAction*>("tmGoto")->setEnabled(true);
@@ -277,8 +281,97 @@ void TCorvatForm::GotoPresetLayer(int layer) {
   if (i.isValid() && i != CurTab().Tree->currentIndex()) FocusNode(i);
 }
 
-void TCorvatForm::PreviousPreset() { StepPreset(-1); }
-void TCorvatForm::NextPreset() { StepPreset(+1); }
+// Both leave the keyboard in focus, so that the PC keys play the preset.
+void TCorvatForm::PreviousPreset() {
+  StepPreset(-1);
+  if (pages_->currentIndex() == 1) layersKeyboard_->setFocus();
+}
+void TCorvatForm::NextPreset() {
+  StepPreset(+1);
+  if (pages_->currentIndex() == 1) layersKeyboard_->setFocus();
+}
+
+namespace {
+RInstData* FirstInstrumentOf(const RPresetData* p) {
+  if (!p) return nullptr;
+  for (int l = 1; l < p->numLayers(); ++l)
+    if (RInstData* id = p->Layers[static_cast<size_t>(l)].Instrument) return id;
+  return nullptr;
+}
+}  // namespace
+
+void TCorvatForm::NavigateSamples() {
+  TSf2Riff* doc = CurTab().Doc.get();
+  if (!doc) return;
+  browsing_ = false;
+  ValidateSelection();
+  RSampleData* sd = sel_.CurrentSample;
+  if (!sd) {
+    if (!sel_.CurrentInstrument && sel_.CurrentPreset) sel_.CurrentInstrument = FirstInstrumentOf(sel_.CurrentPreset);
+    RInstData* id = sel_.CurrentInstrument;
+    if (!id || id->numSplits() < 2) {
+      TDocTreeModel* m = CurTab().Model;
+      const QModelIndex r = m->RootIndex(TNodeType::nSamples);
+      CurTab().Tree->expand(r);
+      FocusNode(m->rowCount(r) ? m->index(0, 0, r) : r);
+      return;
+    }
+    // The sample of the split the grid is on (split 1 from the global row).
+    if (splitsForm_->Instrument() != id) splitsForm_->SplitsUpdate(id, -1);
+    const int k = splitsForm_->Instrument() == id ? std::max(1, splitsForm_->Xsplit()) : 1;
+    sd = id->SplitIGENs[static_cast<size_t>(std::min(k, id->numSplits() - 1))].Sample;
+    if (!sd) return;
+  }
+  GotoSample(sd, true);
+  Action("actNavSamples")->setChecked(true);
+}
+
+void TCorvatForm::NavigateInstruments() {
+  TSf2Riff* doc = CurTab().Doc.get();
+  if (!doc) return;
+  browsing_ = false;
+  ValidateSelection();
+  if (!sel_.CurrentInstrument && sel_.CurrentPreset) sel_.CurrentInstrument = FirstInstrumentOf(sel_.CurrentPreset);
+  if (RInstData* id = sel_.CurrentInstrument) {
+    const int split = splitsForm_->Instrument() == id ? splitsForm_->Xsplit() : 0;
+    GotoInstrument(id, true);
+    if (split > 0) GotoInstruSplit(split);
+  } else {
+    TDocTreeModel* m = CurTab().Model;
+    const QModelIndex r = m->RootIndex(TNodeType::nInstruments);
+    FocusNode(m->rowCount(r) ? m->index(0, 0, r) : r);
+  }
+  Action("actNavInstruments")->setChecked(true);
+}
+
+void TCorvatForm::NavigatePresets() {
+  TSf2Riff* doc = CurTab().Doc.get();
+  if (!doc) return;
+  browsing_ = false;
+  ValidateSelection();
+  if (!sel_.CurrentPreset && sel_.CurrentInstrument)
+    for (auto& p : doc->AllPresets) {
+      for (int l = 1; l < p->numLayers() && !sel_.CurrentPreset; ++l)
+        if (p->Layers[static_cast<size_t>(l)].Instrument == sel_.CurrentInstrument) sel_.CurrentPreset = p.get();
+      if (sel_.CurrentPreset) break;
+    }
+  TDocTreeModel* m = CurTab().Model;
+  if (RPresetData* p = sel_.CurrentPreset) {
+    const QModelIndex i = m->IndexOfPreset(p);
+    if (i.isValid() && i != CurTab().Tree->currentIndex()) {
+      AddNavHistory();
+      FocusNode(i);
+    } else if (i.isValid()) {
+      OnTreeClicked(i);
+    }
+  } else {
+    const QModelIndex r = m->RootIndex(TNodeType::nPresets);
+    const TTreeData* d = m->NodeData(CurTab().Tree->currentIndex());
+    const bool inPresets = d && (d->iType == TNodeType::nPreset || d->iType == TNodeType::nLayer);
+    FocusNode(inPresets ? CurTab().Tree->currentIndex() : m->rowCount(r) ? m->index(0, 0, r) : r);
+  }
+  Action("actNavPresets")->setChecked(true);
+}
 
 // Focuses the preset node before (-1) or after (+1) the current preset's;
 // no wrap-around: the first stays first, the last does nothing.

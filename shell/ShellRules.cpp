@@ -1,6 +1,7 @@
 #include "ShellRules.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -202,6 +203,51 @@ std::vector<std::string> ListSnapshotFiles(const std::string& sf2Path, bool newe
   }
   std::sort(out.begin(), out.end());
   return out;
+}
+
+TStartArguments SortStartArguments(const std::vector<std::string>& args) {
+  TStartArguments r;
+  for (const std::string& a : args) {
+    if (a.empty()) continue;
+    int bank = 0, preset = 0;
+    std::error_code ec;
+    const bool exists = std::filesystem::exists(a, ec);
+    if (!exists && ParsePresetArgument(a, bank, preset)) {
+      r.GotoPreset = true;
+      r.Bank = bank;
+      r.Preset = preset;
+      continue;
+    }
+    if (!exists) {
+      r.Refused.emplace_back(a, "No such file or directory");
+      continue;
+    }
+    if (!std::filesystem::is_regular_file(a, ec)) {
+      r.Refused.emplace_back(a, "Not a file");
+      continue;
+    }
+    std::string ext = std::filesystem::path(a).extension().string();
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (ext != ".sf2" && ext != ".dls" && ext != ".snap" && ext != ".sf3") {
+      r.Refused.emplace_back(a, "Not a SoundFont, DLS or snapshot file");
+      continue;
+    }
+    r.Files.push_back(a);
+  }
+  return r;
+}
+
+char MnemonicOf(const std::string& caption) {
+  for (size_t i = 0; i + 1 < caption.size(); ++i) {
+    if (caption[i] != '&') continue;
+    if (caption[i + 1] == '&') {
+      ++i;
+      continue;
+    }
+    const unsigned char c = static_cast<unsigned char>(caption[i + 1]);
+    return std::isalnum(c) ? static_cast<char>(std::toupper(c)) : 0;
+  }
+  return 0;
 }
 
 }  // namespace zanit

@@ -39,6 +39,21 @@ bool ApplyFileInfoRows(TSf2Riff& doc, const std::vector<TInfoRow>& rows);
 // "/bank:preset" from the command line; false when it is not of that form.
 bool ParsePresetArgument(const std::string& arg, int& bank, int& preset);
 
+// A start-up command line sorted out: the files to open (existing, of a
+// kind Zanit opens), the ones that cannot be opened, with the reason, and
+// the preset to select.
+struct TStartArguments {
+  std::vector<std::string> Files;
+  std::vector<std::pair<std::string, std::string>> Refused;  // path, reason
+  bool GotoPreset = false;
+  int Bank = 0, Preset = 0;
+};
+TStartArguments SortStartArguments(const std::vector<std::string>& args);
+
+// The Alt+letter of a button caption ("New Prese&t" gives 'T'; "&&" is a
+// plain "&"), or 0 without one.
+char MnemonicOf(const std::string& caption);
+
 struct TWindowRect {
   int Top = 0, Left = 0, Width = 0, Height = 0;
 };

@@ -14,6 +14,7 @@
 #include "ConfigStore.h"
 #include "GuiUserIO.h"
 #include "CorvatForm.h"
+#include "ShellRules.h"
 #include "Themes.h"
 
 using namespace zanit;
@@ -104,13 +105,12 @@ int main(int argc, char** argv) {
 
   // Open what was asked for, else the saved workspace or the last
   // SoundFont, once the window shows.
+  // A file that cannot be opened is reported (after the start-up load) and
+  // the start goes on as without it.
   QMetaObject::invokeMethod(&form, [&form, args] {
-    bool files = false;
-    for (const QString& a : args) {
-      int b = 0, p = 0;
-      files = files || !ParsePresetArgument(a.toStdString(), b, p);
-    }
-    form.LoadWorkspaceAtStart(files);
+    std::vector<std::string> list;
+    for (const QString& a : args) list.push_back(a.toStdString());
+    form.LoadWorkspaceAtStart(!SortStartArguments(list).Files.empty());
     form.HandleArguments(args);
   }, Qt::QueuedConnection);
   const int rc = app.exec();

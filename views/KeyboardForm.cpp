@@ -214,7 +214,7 @@ void TKeyboardForm::Hover(QPoint p) {
     LiveNote = static_cast<uint8_t>(hit.Key);
     ShowKeyDown();
     e->AllLiveKeysOff(false);
-    e->PlayOneNote(LiveNote, kVelocity);
+    PlayNote(e, LiveNote, kVelocity);
   }
   const TKeyZones z = host_->ZonesForLookup(*this);
   if ((z.Preset || z.Instrument) && LiveNote < 128) {
@@ -223,6 +223,12 @@ void TKeyboardForm::Hover(QPoint p) {
     const std::string text = KeyInfoText(LiveNote, kVelocity, middleCIsC3_, z.Instrument != nullptr, zones);
     host_->ShowKeyInfo(*this, QString::fromStdString(text), zones.empty() ? -1 : zones.front());
   }
+}
+
+void TKeyboardForm::PlayNote(TRender* r, int note, int vel) {
+  r->PlayOneNote(note, vel);
+  const TKeyZones z = host_->ZonesForLookup(*this);
+  if (KeyPlaysRomSample(z.Preset, z.Instrument, note, vel)) host_->ShowStatus(*this, 0, "ROM samples!");
 }
 
 // --- mouse ---
@@ -240,7 +246,7 @@ void TKeyboardForm::mousePressEvent(QMouseEvent* e) {
   if (!host_->HasSource(*this)) return;
   // Also with an engine running: it is pointed at what this keyboard plays.
   TRender* r = host_->StartSynth(*this);
-  if (r && LiveNote < 128) r->PlayOneNote(LiveNote, kVelocity);
+  if (r && LiveNote < 128) PlayNote(r, LiveNote, kVelocity);
 }
 
 void TKeyboardForm::mouseReleaseEvent(QMouseEvent* e) {
@@ -364,7 +370,7 @@ void TKeyboardForm::PCKeyDown(int index) {
   if (!host_->HasSource(*this)) return;
   TRender* r = host_->StartSynth(*this);
   if (!r) return;
-  r->PlayOneNote(note, kPCKeyVelocity);
+  PlayNote(r, note, kPCKeyVelocity);
   ShowKeyDown();
 }
 

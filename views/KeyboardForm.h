@@ -131,6 +131,9 @@ class TKeyboardForm : public QWidget {
   bool event(QEvent* e) override;
 
  private:
+  // Plays a note on `r`; a note that reaches a ROM sample says so in the
+  // status bar.
+  void PlayNote(TRender* r, int note, int vel);
   TRender* Engine() const;
   void Hover(QPoint p);
   void PCKeyDown(int index);

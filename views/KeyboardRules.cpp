@@ -135,6 +135,20 @@ std::vector<int> ZonesAtKey(const RInstData* id, int key, int vel) {
   return out;
 }
 
+bool KeyPlaysRomSample(const RPresetData* pd, const RInstData* id, int key, int vel) {
+  auto instHasRom = [&](const RInstData* inst) {
+    for (int z : ZonesAtKey(inst, key, vel))
+      if (const RSampleData* sd = inst->SplitIGENs[static_cast<size_t>(z)].Sample; sd && IsRomType(sd->SampleType))
+        return true;
+    return false;
+  };
+  if (id) return instHasRom(id);
+  if (!pd) return false;
+  for (int l : ZonesAtKey(pd, key, vel))
+    if (const RInstData* inst = pd->Layers[static_cast<size_t>(l)].Instrument; inst && instHasRom(inst)) return true;
+  return false;
+}
+
 int OctaveOf(int key, bool middleCIsC3) { return key / 12 - (middleCIsC3 ? 2 : 0); }
 
 std::string KeyInfoText(int key, int vel, bool middleCIsC3, bool splits, const std::vector<int>& zones) {

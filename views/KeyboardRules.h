@@ -66,6 +66,10 @@ std::string HoverStatusText(int key, int velocity, int liveOctave);
 // set mean 0..127, and a low key of 255 counts as 0.
 std::vector<int> ZonesAtKey(const RPresetData* pd, int key, int vel);
 std::vector<int> ZonesAtKey(const RInstData* id, int key, int vel);
+// Whether a note of `key` at `vel` reaches a split whose sample lies in ROM
+// (such splits stay silent): through the instrument, or through the
+// preset's layers when no instrument is given.
+bool KeyPlaysRomSample(const RPresetData* pd, const RInstData* id, int key, int vel);
 // "C5[#60][Vel=100] (Splits:1 + 3)"; layers say "Layers". No zone gives
 // "Nothing found for this key/velocity!" as the list.
 std::string KeyInfoText(int key, int vel, bool middleCIsC3, bool splits, const std::vector<int>& zones);

@@ -277,7 +277,8 @@ TEST_F(EditCommandsTest, DeleteRefusalsAndLayerFocus) {
   // The global layer cannot go, and no undo state is left behind.
   const size_t undo0 = doc->UndoStates.size();
   Focus(w, m->IndexOfLayer(pd, 0));
-  w.Action("actDelete")->trigger();
+  EXPECT_FALSE(w.Action("actDelete")->isEnabled());
+  w.DeleteCommand();
   EXPECT_TRUE(ui.io.Saw("error", "The Global layer cannot be deleted!"));
   EXPECT_EQ(doc->UndoStates.size(), undo0);
   // Deleting the last layer focuses the one before it.
@@ -300,7 +301,8 @@ TEST_F(EditCommandsTest, DeleteRefusalsAndLayerFocus) {
   EXPECT_EQ(doc->AllSamples.size(), 3u);
   // The global split cannot go either.
   Focus(w, m->IndexOfSplit(id, 0));
-  w.Action("actDelete")->trigger();
+  EXPECT_FALSE(w.Action("actDelete")->isEnabled());
+  w.DeleteCommand();
   EXPECT_TRUE(ui.io.Saw("error", "The Global split cannot be deleted!"));
 }
 
@@ -359,7 +361,7 @@ TEST_F(EditCommandsTest, SnapshotsAndWorkspaceAcrossARestart) {
     w.GetCurrSf2()->INAM = "Snapped";
     w.GetCurrSf2()->FChanged = true;
     // Two snapshots in the same second get different names; none is overwritten.
-    ConfigStore().WriteBool("Options", "Snapshot Comments", true);
+    ConfigStore().WriteBool("Files", "Snapshot Comments", true);
     prompts.SnapshotComment = [](std::string& c) {
       c = "before: edit/1";
       return true;
@@ -566,7 +568,7 @@ TEST_F(EditCommandsTest, SnapshotWithANonAsciiCommentCanBeReadBack) {
   Hook(w);
   ASSERT_TRUE(w.OpenSoundFont(bank.string(), 0));
   EXPECT_EQ(w.DocumentListRow(0), QString::fromUtf8("1: Fl\xc3\xb6te"));
-  ConfigStore().WriteBool("Options", "Snapshot Comments", true);
+  ConfigStore().WriteBool("Files", "Snapshot Comments", true);
   prompts.SnapshotComment = [](std::string& c) {
     c = "vor \xc3\x84nderung";
     return true;

@@ -10,6 +10,11 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTabBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QMenu>
+#include <QLabel>
 #include <QTreeView>
 #include <filesystem>
 
@@ -17,6 +22,7 @@
 #include "CorvatForm.h"
 #include "ScriptedPrompts.h"
 #include "ScriptedUserIO.h"
+#include "ShellRules.h"
 #include "Sf2Builder.h"
 
 namespace zanit {
@@ -231,6 +237,153 @@ TEST_F(MainWindowTest, TreeShortcutsWinWhileTheTreeHasFocus) {
   w.findChild<QTabWidget*>("EditorPages")->setFocus();
   QApplication::processEvents();
   EXPECT_EQ(save->shortcut(), QKeySequence("Ctrl+S"));
+}
+
+TEST_F(MainWindowTest, ToolBarOrderDropDownsAndAltLetters) {
+  TCorvatForm w;
+  w.show();
+  auto* tb = w.findChild<QToolBar*>("MainToolBar");
+  ASSERT_NE(tb, nullptr);
+  QStringList shown;
+  for (QAction* a : tb->actions())
+    if (a->isVisible()) shown << a->text();
+  EXPECT_EQ(shown, (QStringList{"     Exit     ", "&Open File", "&New file", "&Save", "Sn&apshot", "&Undo", "New Prese&t",
+                                "Ne&w Instrument", "&Add Samples", "New &Layer", "New S&plit", "&Copy", "&Paste",
+                                "Cop&y Presets", "Copy Sa&mples", "S&etup", "&Input", "Reverb"}));
+  auto* save = qobject_cast<QToolButton*>(tb->widgetForAction(w.Action("actSave")));
+  ASSERT_TRUE(save && save->menu());
+  EXPECT_EQ(save->menu()->actions().value(0)->text(), "Save as...");
+
+  // A letter goes to the first button that can take it; none while disabled,
+  // and the menu bar keeps its own letters.
+  EXPECT_EQ(w.ToolbarMnemonicTarget('t'), nullptr);
+  ASSERT_TRUE(w.OpenSoundFont(bankB, 0));
+  EXPECT_EQ(w.ToolbarMnemonicTarget('t'), w.Action("actNewPreset"));
+  EXPECT_EQ(w.ToolbarMnemonicTarget('A'), w.Action("actSnapshot"));
+  EXPECT_EQ(w.ToolbarMnemonicTarget('O')->objectName(), "btnOpenFile");
+  EXPECT_EQ(w.ToolbarMnemonicTarget('E'), nullptr);  // "&Edit"
+
+  // Alt+U on the window undoes, as the button does.
+  auto* grid = w.findChild<QTableWidget*>("FileInfoGrid");
+  grid->item(2, 1)->setText("Renamed");
+  w.findChild<QPushButton*>("btnSaveInfo")->click();
+  ASSERT_EQ(w.GetCurrSf2()->INAM, "Renamed");
+  w.activateWindow();
+  QApplication::processEvents();
+  if (QApplication::activeWindow() != &w) GTEST_SKIP() << "no active window on this platform";
+  QTest::keyClick(&w, Qt::Key_U, Qt::AltModifier);
+  EXPECT_EQ(w.GetCurrSf2()->INAM, "Test Bank");
+}
+
+TEST_F(MainWindowTest, PageTabsNavigateAndDeleteFollowsTheNode) {
+  TCorvatForm w;
+  w.show();
+  ASSERT_TRUE(w.OpenSoundFont(bankB, 0));
+  TDocTreeModel* m = w.Model(0);
+  auto* bar = w.Pages()->findChild<QTabBar*>();
+  ASSERT_NE(bar, nullptr);
+  auto clickPage = [&](int page) { QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(page).center()); };
+  auto current = [&] { return m->NodeData(w.Tree(0)->currentIndex()); };
+  const QModelIndex preset0 = Child(m, m->RootIndex(TNodeType::nPresets), 0);
+  w.Tree(0)->setCurrentIndex(preset0);
+  EXPECT_TRUE(w.Action("actDelete")->isEnabled());
+  // A layer makes no instrument current; the Instrument page then takes the
+  // preset's first instrument.
+  w.Tree(0)->setCurrentIndex(Child(m, preset0, 1));
+  EXPECT_EQ(w.Selection().CurrentInstrument, nullptr);
+  EXPECT_TRUE(w.Action("actDelete")->isEnabled());
+  clickPage(2);
+  ASSERT_EQ(current()->iType, TNodeType::nInstrument);
+  EXPECT_EQ(current()->Inst->IName, "Sine Inst");
+  EXPECT_EQ(w.Pages()->currentIndex(), 2);
+  EXPECT_FALSE(w.Action("actDelete")->isEnabled());  // presets use it
+  // The Sample page: the sample of the grid's split (split 1 from the global row).
+  clickPage(3);
+  ASSERT_EQ(current()->iType, TNodeType::nSample);
+  EXPECT_EQ(current()->SD->SName, "Sine");
+  EXPECT_FALSE(w.Action("actDelete")->isEnabled());  // a split uses it
+  clickPage(1);
+  ASSERT_EQ(current()->iType, TNodeType::nPreset);
+  EXPECT_EQ(current()->Prst->PresetName, "Sine Preset");
+
+  // "Used by:" lists the presets of the instrument; a double click goes there.
+  w.Tree(0)->setCurrentIndex(Child(m, m->RootIndex(TNodeType::nInstruments), 0));
+  auto* used = w.findChild<QListWidget*>("UsedByList");
+  ASSERT_EQ(used->count(), 2);
+  EXPECT_EQ(used->item(1)->text(), "001:003 = Other");
+  emit used->itemDoubleClicked(used->item(1));
+  ASSERT_NE(w.Selection().CurrentPreset, nullptr);
+  EXPECT_EQ(w.Selection().CurrentPreset->PresetName, "Other");
+  // Split 0 cannot be deleted; the other splits can.
+  const QModelIndex inst = Child(m, m->RootIndex(TNodeType::nInstruments), 0);
+  w.Tree(0)->setCurrentIndex(Child(m, inst, 0));
+  EXPECT_FALSE(w.Action("actDelete")->isEnabled());
+  w.Tree(0)->setCurrentIndex(Child(m, inst, 2));
+  EXPECT_TRUE(w.Action("actDelete")->isEnabled());
+
+  // Hovering the keyboard of the Preset page reports in the status bar,
+  // which is in view there.
+  w.Tree(0)->setCurrentIndex(preset0);
+  QWidget* kb = w.findChild<QWidget*>("LayersKeyboard");
+  ASSERT_NE(kb, nullptr);
+  QTest::mouseMove(kb, QPoint(kb->width() / 2, kb->height() - 5));
+  auto* panel = w.findChild<QLabel*>("StatusPanel1");
+  EXPECT_TRUE(panel->text().startsWith("Key# ")) << panel->text().toStdString();
+  EXPECT_TRUE(panel->isVisible());
+}
+
+TEST_F(MainWindowTest, StartUpAndOpenAskFirstAndTheFilesKeys) {
+  const std::string other = (dir / "other.sf2").string(), missing = (dir / "gone.sf2").string();
+  std::filesystem::copy_file(bankB, other);
+  ConfigStore().WriteString("Files", "Last Zanit SoundFont", bankB);
+  ConfigStore().WriteString("Files", "Last many files path", dir.Path().string());
+  {
+    TScriptedPrompts prompts;
+    TCorvatForm w;
+    w.SetPrompts(&prompts);
+    w.RestoreSettings();
+    EXPECT_EQ(w.ManyFilesPath(), dir.Path().string());
+    // A missing file on the command line: the start goes on as without it,
+    // then the file is reported.
+    const QStringList args{QString::fromStdString(missing)};
+    w.LoadWorkspaceAtStart(!SortStartArguments({missing}).Files.empty());
+    w.HandleArguments(args);
+    ASSERT_NE(w.GetCurrSf2(), nullptr);
+    EXPECT_EQ(w.GetCurrSf2()->FileName, bankB);
+    EXPECT_TRUE(ui.io.Saw("error", "Cannot open file!\n" + missing + "\nNo such file or directory"));
+
+    // Open asks about the changed document before the file dialog; Cancel
+    // shows no dialog.
+    int dialogs = 0;
+    prompts.AudioFiles = [&] {
+      ++dialogs;
+      return QStringList{QString::fromStdString(other)};
+    };
+    w.GetCurrSf2()->FChanged = true;
+    ui.io.Answers = {TAnswer::Cancel};
+    w.Action("actOpen")->trigger();
+    EXPECT_EQ(dialogs, 0);
+    EXPECT_EQ(w.GetCurrSf2()->FileName, bankB);
+    // No: the file dialog, and the chosen file replaces the document without
+    // a second question.
+    ui.io.Answers = {TAnswer::No};
+    w.Action("actOpen")->trigger();
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(w.GetCurrSf2()->FileName, other);
+    EXPECT_EQ(ui.io.Of("ask").size(), 2u);
+    // Focus on a sample: the file to reopen is the one opened last.
+    w.Tree(0)->setCurrentIndex(Child(w.Model(0), w.Model(0)->RootIndex(TNodeType::nSamples), 0));
+    w.SaveSettings();
+  }
+  ConfigStore cs;
+  EXPECT_EQ(cs.ReadString("Files", "Last Zanit SoundFont", ""), other);
+  EXPECT_EQ(cs.ReadString("Files", "Last Zanit source path", ""), dir.Path().string());
+  EXPECT_EQ(cs.ReadString("Files", "Last many files path", ""), dir.Path().string());
+  // A folder that is gone is not kept.
+  cs.WriteString("Files", "Last many files path", (dir / "nowhere").string());
+  TCorvatForm again;
+  again.RestoreSettings();
+  EXPECT_NE(again.ManyFilesPath(), (dir / "nowhere").string());
 }
 
 }  // namespace

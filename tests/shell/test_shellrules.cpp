@@ -38,6 +38,19 @@ TEST(ShellRules, NodeTextsAndUse) {
   EXPECT_FALSE(SampleIsUsed(doc, doc.AllSamples[1].get()));
   EXPECT_TRUE(InstrumentIsUsed(doc, doc.AllInsts[0].get()));
   EXPECT_FALSE(InstrumentIsUsed(doc, doc.AllInsts[1].get()));
+  // Delete applies to unused samples and instruments, presets, and zones above 0.
+  auto node = [](TNodeType t, int index = -1, RSampleData* sd = nullptr, RInstData* id = nullptr,
+                 RPresetData* pd = nullptr) { return TTreeData{t, "", index, sd, id, pd}; };
+  EXPECT_FALSE(NodeCanBeDeleted(doc, node(TNodeType::nSample, 0, doc.AllSamples[0].get())));
+  EXPECT_TRUE(NodeCanBeDeleted(doc, node(TNodeType::nSample, 1, doc.AllSamples[1].get())));
+  EXPECT_FALSE(NodeCanBeDeleted(doc, node(TNodeType::nInstrument, -1, nullptr, doc.AllInsts[0].get())));
+  EXPECT_TRUE(NodeCanBeDeleted(doc, node(TNodeType::nInstrument, -1, nullptr, doc.AllInsts[1].get())));
+  EXPECT_TRUE(NodeCanBeDeleted(doc, node(TNodeType::nPreset, -1, nullptr, nullptr, doc.AllPresets[0].get())));
+  EXPECT_FALSE(NodeCanBeDeleted(doc, node(TNodeType::nSplit, 0, nullptr, doc.AllInsts[1].get())));
+  EXPECT_TRUE(NodeCanBeDeleted(doc, node(TNodeType::nSplit, 1, nullptr, doc.AllInsts[1].get())));
+  EXPECT_FALSE(NodeCanBeDeleted(doc, node(TNodeType::nLayer, 0, nullptr, nullptr, doc.AllPresets[0].get())));
+  EXPECT_TRUE(NodeCanBeDeleted(doc, node(TNodeType::nLayer, 1, nullptr, nullptr, doc.AllPresets[0].get())));
+  EXPECT_FALSE(NodeCanBeDeleted(doc, node(TNodeType::nSamples)));
 
   // One unused sample: no purge advice; the caption and document list.
   auto stats = ComputeStatistics(doc, false, false);
@@ -107,6 +120,27 @@ TEST(ShellRules, CommandLineAndWindowCoords) {
   EXPECT_EQ(r.Height, 700);
   EXPECT_FALSE(ParseWindowCoords("40,30,800", 1920, 1080, r));
   EXPECT_FALSE(ParseWindowCoords("a,b,c,d", 1920, 1080, r));
+}
+
+TEST(ShellRules, StartArgumentsAndButtonLetters) {
+  TTempDir dir;
+  WriteBytes(dir / "a.sf2", BuildSf2(SimpleBank()));
+  WriteBytes(dir / "notes.txt", std::vector<uint8_t>{1, 2});
+  const std::string a = (dir / "a.sf2").string(), missing = (dir / "gone.sf2").string();
+  const TStartArguments r =
+      SortStartArguments({missing, a, "/0:25", dir.Path().string(), (dir / "notes.txt").string(), ""});
+  EXPECT_EQ(r.Files, std::vector<std::string>{a});
+  ASSERT_EQ(r.Refused.size(), 3u);
+  EXPECT_EQ(r.Refused[0], std::make_pair(missing, std::string("No such file or directory")));
+  EXPECT_EQ(r.Refused[1].first, dir.Path().string());
+  EXPECT_EQ(r.Refused[2].second, "Not a SoundFont, DLS or snapshot file");
+  EXPECT_TRUE(r.GotoPreset);
+  EXPECT_EQ(r.Preset, 25);
+
+  const std::pair<const char*, char> letters[] = {{"New Prese&t", 'T'}, {"Sn&apshot", 'A'}, {"&open File", 'O'},
+                                                  {"Reverb", 0},        {"Save && go", 0},  {"A&&B &c", 'C'},
+                                                  {"trailing&", 0}};
+  for (auto& [caption, letter] : letters) EXPECT_EQ(MnemonicOf(caption), letter) << caption;
 }
 
 TEST(ShellRules, NodeSortingIgnoresCase) {

@@ -142,6 +142,21 @@ TEST(KeyboardRules, ZoneLookup) {
   EXPECT_EQ(ZonesAtKey(&pd, 60, 100), (std::vector<int>{1}));
   EXPECT_EQ(ZonesAtKey(&pd, 75, 100), (std::vector<int>{1, 2}));
 
+  // A ROM sample under the key, reached directly or through a layer; the
+  // split beside it (another key) does not count.
+  RSampleData rom, ram;
+  rom.SampleType = 0x8001;
+  ram.SampleType = 1;
+  id.SplitIGENs[1].Sample = &rom;
+  for (int z : {2, 3, 4, 5}) id.SplitIGENs[z].Sample = &ram;
+  EXPECT_TRUE(KeyPlaysRomSample(nullptr, &id, 5, 100));
+  EXPECT_FALSE(KeyPlaysRomSample(nullptr, &id, 60, 100));
+  pd.Layers[2].Instrument = &id;
+  EXPECT_FALSE(KeyPlaysRomSample(&pd, nullptr, 5, 100));  // layer 2 holds 70..80 only
+  pd.Layers[1].Instrument = &id;
+  EXPECT_TRUE(KeyPlaysRomSample(&pd, nullptr, 5, 100));
+  EXPECT_FALSE(KeyPlaysRomSample(&pd, nullptr, 75, 100));
+
   EXPECT_EQ(KeyInfoText(60, 100, true, true, {3, 4}), "C3[#60][Vel=100] (Splits:3 + 4)");
   EXPECT_EQ(KeyInfoText(60, 100, false, true, {3}), "C5[#60][Vel=100] (Splits:3)");
   EXPECT_EQ(KeyInfoText(1, 7, true, false, {}), "C#-2[#1][Vel=7] (Layers:Nothing found for this key/velocity!)");
