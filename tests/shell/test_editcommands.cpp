@@ -252,6 +252,15 @@ TEST_F(EditCommandsTest, CopyPresetsFromAnotherTabAndPasteTwice) {
   EXPECT_TRUE(w.CopyList().empty());
   EXPECT_EQ(doc->AllPresets.size(), presetsBefore);
   EXPECT_EQ(doc->UndoStates.size(), undoBefore);
+
+  // A copied preset deleted before the paste: said so, nothing pasted.
+  Focus(w, w.Model(0)->index(0, 0, w.Model(0)->RootIndex(TNodeType::nPresets)));
+  w.Action("actCopy")->trigger();
+  w.DeleteCommand();
+  ASSERT_EQ(doc->AllPresets.size(), presetsBefore - 1);
+  w.Action("actPaste")->trigger();
+  EXPECT_TRUE(ui.io.Saw("error", "Paste: Invalid Preset source!"));
+  EXPECT_EQ(doc->AllPresets.size(), presetsBefore - 1);
 }
 
 TEST_F(EditCommandsTest, DeleteRefusalsAndLayerFocus) {
