@@ -65,6 +65,10 @@ int CheckTarget(const char* command, std::string& out, TTargetKind kind, const s
     case TTargetKind::Snapshot:
       if (ext != ".snap") return Refuse(command, out + ": a snapshot's name must end in .snap");
       break;
+    case TTargetKind::Text:
+      for (const char* e : {".sf2", ".sf3", ".dls", ".snap", ".wav"})
+        if (ext == e) return Refuse(command, out + " names a " + (ext.c_str() + 1) + " file, not the text file to write");
+      break;
     case TTargetKind::Wav:
       break;
   }

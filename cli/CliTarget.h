@@ -13,6 +13,7 @@ enum class TTargetKind {
   Sf2,       // a bare name gets ".sf2"; another extension is refused
   Wav,       // a rendered WAV file
   Snapshot,  // ".snap" only, and only over another snapshot
+  Text,      // a report: never a name that says bank, snapshot or WAV
 };
 
 // Checks `out` for `command`. `inputs` are the files the command reads, as

@@ -7,6 +7,7 @@
 #include "CliTarget.h"
 #include "CliUserIO.h"
 #include "Commands.h"
+#include "PresetTransfer.h"
 #include "Sf2File_IO_2.h"
 
 namespace zanit::cli {
@@ -33,10 +34,9 @@ int RunPurge(const TArgs& args) {
   TCliUserIOScope ui;
   TSf2Riff doc(files[0], false);
   if (doc.FileType == 255) return 1;
-  int insts = 0, samples = 0;
-  PurgeUnused(&doc, insts, samples);
-  std::printf("%d Instrument%s and %d Audio Sample%s were removed.\n", insts, insts == 1 ? "" : "s", samples,
-              samples == 1 ? "" : "s");
+  const TPurgeResult r = PurgeUnusedElements(&doc);
+  if (!r.Done) return 1;
+  std::printf("%s\n", PurgeMessage(r).c_str());
   return SaveExitStatus(SaveDocumentTo(doc, out, "purge", options));
 }
 

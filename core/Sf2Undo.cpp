@@ -12,7 +12,7 @@ namespace zanit {
 namespace {
 
 bool SavesPresets(TUndoActions k) {
-  return k == UndoAll || k == UndoPastePreset || k == UndoNewPreset || k == UndoDelPreset;
+  return k == UndoAll || k == UndoPastePreset || k == UndoNewPreset || k == UndoDelPreset || k == UndoEditPresets;
 }
 bool SavesInsts(TUndoActions k) {
   return k == UndoAll || k == UndoPastePreset || k == UndoPasteInstr || k == UndoNewInstr || k == UndoDelInstr ||
@@ -160,7 +160,7 @@ void RestoreUndoState(TSf2Riff* doc, TUndoSelection* sel) {
   const TUndoActions kind = rec->UndoAction;
   const bool sameFile = rec->FS == d.FS;
 
-  if (kind > UndoEditInsts) return;
+  if (kind > UndoEditPresets) return;
   if (SavesSamples(kind)) {
     RestoreList(
         d.AllSamples, rec->UAllSamples, [&](RSampleData* p) { return TakeRetiredSample(d, p); },

@@ -41,6 +41,7 @@ enum TUndoActions : uint8_t {
   UndoEditSplit = 15,
   UndoEditLayer = 16,
   UndoEditInsts = 17,  // every instrument's splits (a change made to all of them)
+  UndoEditPresets = 18,  // every preset (names given to all of them)
 };
 
 // A value copy of an element and the element it belongs to.

@@ -99,7 +99,7 @@ TEST(Cli, VersionHelpAndPresetOrder) {
   EXPECT_EQ(v.Out, "zanit-cli " ZANIT_VERSION "\n");
   // Every command's help names exit status 2 for bad arguments.
   for (const char* c : {"info", "save", "make-demo", "render", "play", "listen", "purge", "check-links", "snapshot",
-                        "import-wav"}) {
+                        "import-wav", "copy-presets", "rename"}) {
     const TCliRun h = RunCliFull(std::string(c) + " --help");
     EXPECT_EQ(h.Status, 0) << c;
     EXPECT_NE(h.Out.find("2 on bad arguments"), std::string::npos) << c << "\n" << h.Out;
