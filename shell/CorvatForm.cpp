@@ -89,6 +89,7 @@ TCorvatForm::TCorvatForm(QWidget* parent) : QMainWindow(parent) {
   BuildToolBars();
   BuildCentral();
   BuildTreeMenu();
+  BuildTransferCommands();
   resize(1124, 700);
   for (int t = 0; t < kTabs; ++t) tabs_[t].Model->SetDocument(nullptr);
   UpdateDocumentList();
@@ -621,7 +622,8 @@ void TCorvatForm::UpdateTreeMenu() {
   TSf2Riff* doc = CurTab().Doc.get();
   const TTreeData* d = doc ? CurTab().Model->NodeData(CurTab().Tree->currentIndex()) : nullptr;
   auto set = [this](const char* name, bool on) { findChild<QAction*>(name)->setEnabled(on); };
-  for (auto n : {"tmNewPreset", "tmNewInstrument", "tmCopySamples", "tmCopy", "tmCloseFile"}) set(n, doc);
+  for (auto n : {"tmNewPreset", "tmNewInstrument", "tmCopySamples", "tmCopy", "tmCloseFile", "tmCopyPresets"}) set(n, doc);
+  set("tmCheckLinks", doc && !doc->AllSamples.empty());
   set("tmPaste", doc && !copyList_.empty());
   const bool splits = d && (d->iType == TNodeType::nInstrument || d->iType == TNodeType::nSplit) &&
                       !doc->AllInsts.empty() && sel_.CurrentInstrument;
@@ -793,13 +795,15 @@ void TCorvatForm::UpdateDocumentList() {
 void TCorvatForm::EnableCommands(bool on) {
   on = on && !browsing_;
   for (auto n : {"actClose", "actCloseSf2", "actSaveAs", "actSave", "actNewPreset", "actNewInstrument", "actAddSamples",
-                 "actCopySamples", "actCopy", "actCopyButton", "actDelete", "actSnapshot",
+                 "actCopySamples", "actCopy", "actCopyButton", "actDelete", "actSnapshot", "actCopyPresets",
+                 "actPurge", "actAutoNameSamples", "actAutoNameInsts", "actAutoNamePresets", "tmCopyPresets",
                  "tmCloseFile", "tmNewInstrument", "tmNewPreset", "tmCopySamples", "tmCopy", "tmDelete"})
     if (QAction* a = findChild<QAction*>(n)) a->setEnabled(on);
   saveInfo_->setEnabled(on);
   Action("actPrevPreset")->setEnabled(on);
   Action("actNextPreset")->setEnabled(on);
   TSf2Riff* doc = CurTab().Doc.get();
+  for (auto n : {"actCheckLinks", "tmCheckLinks"}) findChild<QAction*>(n)->setEnabled(on && doc && !doc->AllSamples.empty());
   Action("actNavSamples")->setEnabled(doc && !doc->AllSamples.empty());
   Action("actNavInstruments")->setEnabled(doc && !doc->AllInsts.empty());
   Action("actNavPresets")->setEnabled(doc && !doc->AllPresets.empty());
@@ -822,6 +826,9 @@ void TCorvatForm::UpdateNodeCommands() {
   const bool many = CurTab().Tree->selectionModel() && CurTab().Tree->selectionModel()->selectedRows().size() > 1;
   const bool del = d && (many || NodeCanBeDeleted(*CurTab().Doc, *d));
   for (auto n : {"actDelete", "tmDelete"}) findChild<QAction*>(n)->setEnabled(del);
+  const bool named = d && (d->iType == TNodeType::nSample || d->iType == TNodeType::nInstrument ||
+                           d->iType == TNodeType::nPreset);
+  for (auto n : {"actEditName", "tmEditName"}) findChild<QAction*>(n)->setEnabled(named);
 }
 
 // ---------------------------------------------------------------- pages

@@ -286,6 +286,15 @@ class TCorvatForm : public QMainWindow, public IEditorHost {
   void ReplaceSamples();
   void EditLayerModulators(int layer);
   void ChangeParamForAll();
+  // Preset transfer, names and clean-up.
+  void BuildTransferCommands();
+  void CopyPresetsCommand();
+  void EditNameCommand();
+  void AutoNameSamplesCommand();
+  void AutoNameInstrumentsCommand();
+  void AutoNamePresetsCommand();
+  void PurgeCommand();
+  void CheckLinksCommand();
   void AutosortSplits();
   // Notes held on a keyboard while their zone is edited start again, so
   // they sound with the new values at once.

@@ -121,7 +121,7 @@ std::string UndoActionText(int kind) {
                                       "new instrument", "new sample", "delete preset",   "delete instrument",
                                       "delete sample", "purge unused", "edit info",      "edit preset",
                                       "edit instrument", "edit samples", "edit sample",  "edit split",
-                                      "edit layer", "edit instruments"};
+                                      "edit layer", "edit instruments", "edit presets"};
   return kind >= 0 && kind < static_cast<int>(std::size(texts)) ? texts[kind] : "";
 }
 

@@ -178,7 +178,7 @@ void TCorvatForm::ChangeParamForAll() {
   TSf2Riff* doc = GetCurrSf2();
   const TTreeData* d = doc ? CurTab().Model->NodeData(CurTab().Tree->currentIndex()) : nullptr;
   if (!d || (d->iType != TNodeType::nInstrument && d->iType != TNodeType::nSplit && d->iType != TNodeType::nInstruments)) {
-    UserIO().Error("You must select an Instrument or the tree branch of Instruments");
+    UserIO().Information("You must select an Instrument or the tree branch of Instruments");
     return;
   }
   StopPlayback();
