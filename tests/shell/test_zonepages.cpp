@@ -94,7 +94,7 @@ TEST_F(ZonePagesTest, GridAndSplitEditorFollowTheTreeAndEditTheDocument) {
   // Change parameter for all Instruments: refused without an instrument
   // node, else the dialog works on the document.
   w.findChild<QAction*>("actChangeForAll")->trigger();
-  EXPECT_TRUE(ui.io.Saw("error", "You must select an Instrument or the tree branch of Instruments"));
+  EXPECT_TRUE(ui.io.Saw("information", "You must select an Instrument or the tree branch of Instruments"));
   w.Tree(0)->setCurrentIndex(w.Model(0)->IndexOfInstrument(id));
   prompts.Dialogs = [](QDialog& d) {
     auto* f = dynamic_cast<TChangeParamAllForm*>(&d);
