@@ -1,0 +1,107 @@
+#include "KeyRegions.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "Sf2Generators.h"
+#include "Sf2Zones.h"
+
+namespace zanit {
+
+std::vector<TRegionEntry> ArrangeEntries(const RInstData& id) {
+  std::vector<TRegionEntry> out;
+  int number = 0;
+  for (int s = 1; s < id.numSplits(); ++s) {
+    const RSampleData* sd = id.SplitIGENs[static_cast<size_t>(s)].Sample;
+    if (!sd || sd->SampleType == stRight) continue;
+    char num[8];
+    std::snprintf(num, sizeof num, "%.2d:", ++number);
+    std::string text = num;
+    if (sd->SampleType == stLeft && sd->SampleLink) {
+      const std::string& a = sd->SName;
+      const std::string& b = sd->SampleLink->SName;
+      size_t n = 0;
+      while (n < a.size() && n < b.size() && a[n] == b[n]) ++n;
+      std::string common = a.substr(0, n);
+      if (common.empty() || common.back() != '(') common += "(";
+      text += common + "Stereo)";
+    } else {
+      text += sd->SName;
+    }
+    out.push_back({text, s});
+  }
+  return out;
+}
+
+int RegionRootKey(const RInstGenList& split) {
+  if (split.Gens[gOverridingRootKey].Defined) return split.Gens[gOverridingRootKey].sAmount();
+  return split.Sample ? split.Sample->OriginalKey : 0;
+}
+
+void SortEntriesByRoot(const RInstData& id, std::vector<TRegionEntry>& entries, TKeyRange& whole) {
+  auto key = [&](const TRegionEntry& e) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%.3d", RegionRootKey(id.SplitIGENs[static_cast<size_t>(e.Split)]));
+    return buf + e.Text;
+  };
+  std::stable_sort(entries.begin(), entries.end(),
+                   [&](const TRegionEntry& a, const TRegionEntry& b) { return key(a) < key(b); });
+  whole = {127, 0};
+  for (const TRegionEntry& e : entries) {
+    const RGenValue& kr = id.SplitIGENs[static_cast<size_t>(e.Split)].Gens[gKeyRange];
+    whole.Lo = std::min(whole.Lo, kr.Defined ? static_cast<int>(kr.Lo()) : 0);
+    whole.Hi = std::max(whole.Hi, kr.Defined ? static_cast<int>(kr.Hi()) : 127);
+  }
+  if (entries.empty()) whole = {0, 127};
+}
+
+bool DistributeRange(int n, int from, int to, std::vector<TKeyRange>& ranges, std::string& error) {
+  ranges.clear();
+  if (n < 2) return true;
+  float a = static_cast<float>(to - from + 1) / static_cast<float>(n) - 1.0f;
+  if (a < 0) {
+    if (to > from) {
+      error = "The number of samples is too large for the range.";
+      return false;
+    }
+    a = 0;
+  }
+  const int last = to > from ? to : 127;
+  float c = static_cast<float>(from);
+  for (int i = 0; i < n; ++i) {
+    TKeyRange r;
+    r.Lo = static_cast<int>(std::nearbyint(c));
+    r.Hi = i == n - 1 ? last : static_cast<int>(std::nearbyint(c + a));
+    r.Lo = std::clamp(r.Lo, 0, 127);
+    r.Hi = std::clamp(std::max(r.Hi, r.Lo), 0, 127);
+    ranges.push_back(r);
+    c += a + 1;
+  }
+  return true;
+}
+
+int StoreRegion(RInstData& id, int split, TKeyRange keys, TKeyRange velocities) {
+  if (split < 1 || split >= id.numSplits()) return 0;
+  const RSampleData* sd = id.SplitIGENs[static_cast<size_t>(split)].Sample;
+  if (!sd) return 0;
+  const int keyAmount = keys.Lo + 256 * keys.Hi, velAmount = velocities.Lo + 256 * velocities.Hi;
+  auto write = [&](int s) {
+    SetIGENValue(&id, s, gKeyRange, keyAmount);
+    SetIGENValue(&id, s, gVelRange, velAmount);
+  };
+  write(split);
+  int written = 1;
+  if ((sd->SampleType == stLeft || sd->SampleType == stRight) && sd->SampleLink)
+    for (int s = 1; s < id.numSplits(); ++s)
+      if (s != split && id.SplitIGENs[static_cast<size_t>(s)].Sample == sd->SampleLink) {
+        write(s);
+        ++written;
+        break;
+      }
+  id.IChanged = true;
+  if (id.Sf2) id.Sf2->FChanged = true;
+  return written;
+}
+
+}  // namespace zanit
