@@ -316,8 +316,11 @@ void TCorvatForm::BuildToolBars() {
   if (auto* b = qobject_cast<QToolButton*>(tb->widgetForAction(snap))) b->setPopupMode(QToolButton::MenuButtonPopup);
   for (auto n : {"actUndo", "actNewPreset", "actNewInstrument", "actAddSamples", "actNewLayer", "actNewSplit"})
     tb->addAction(Action(n));
-  Action("actArrangeSplits")->setVisible(false);
-  tb->addAction(Action("actArrangeSplits"));
+  // Kept hidden, as the command is in the menus; a hidden action would be
+  // disabled too, so the button is an action of its own.
+  QAction* arrange = mirror("btnArrangeSplits", "Arran&ge Splits", "actArrangeSplits");
+  arrange->setVisible(false);
+  tb->addAction(arrange);
   tb->addAction(Action("actCopyButton"));
   tb->addAction(Action("actPasteButton"));
   tb->addAction(mirror("btnCopyPresets", "Cop&y Presets", "actCopyPresets"));
@@ -628,6 +631,9 @@ void TCorvatForm::UpdateTreeMenu() {
   const bool splits = d && (d->iType == TNodeType::nInstrument || d->iType == TNodeType::nSplit) &&
                       !doc->AllInsts.empty() && sel_.CurrentInstrument;
   set("tmNewSplits", splits);
+  const bool arrange = splits && sel_.CurrentInstrument->numSplits() > 2;
+  set("tmArrange", arrange);
+  set("tmAutosort", arrange);
   const bool layers = d && d->iType == TNodeType::nPreset && !doc->AllPresets.empty();
   set("tmNewLayers", layers);
   set("tmChangeInst", d && d->iType == TNodeType::nLayer && d->SLIndex > 0);
@@ -820,6 +826,7 @@ void TCorvatForm::UpdateNodeCommands() {
   const bool inst = d && (d->iType == TNodeType::nInstrument || d->iType == TNodeType::nSplit);
   for (auto n : {"actNewLayer", "tmNewLayers"}) findChild<QAction*>(n)->setEnabled(preset);
   for (auto n : {"actNewSplit", "tmNewSplits"}) findChild<QAction*>(n)->setEnabled(inst);
+  Action("actArrangeSplits")->setEnabled(inst && d->Inst && d->Inst->numSplits() > 1);
   findChild<QAction*>("tmChangeInst")->setEnabled(d && d->iType == TNodeType::nLayer && d->SLIndex > 0);
   // Delete only for what can be deleted (several selected nodes: the
   // command itself tells which of them it refused).

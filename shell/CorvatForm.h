@@ -295,6 +295,9 @@ class TCorvatForm : public QMainWindow, public IEditorHost {
   void AutoNamePresetsCommand();
   void PurgeCommand();
   void CheckLinksCommand();
+  // The region editor for `id` (the focused instrument when null); true
+  // when it stored anything.
+  bool ArrangeSplitsCommand(RInstData* id = nullptr);
   void AutosortSplits();
   // Notes held on a keyboard while their zone is edited start again, so
   // they sound with the new values at once.

@@ -361,10 +361,9 @@ void TCorvatForm::NewSplitsCommand(bool direct) {
   RebuildTree();
   GotoInstrument(id, true);
   GotoInstruSplit(keep);
-  // Spreading the new splits over the keyboard belongs to the key region
-  // arrangement, which this program does not have yet.
   CurTab().Tree->setFocus();
   Sf2HasChanged();
+  if (dlg->cbAssignToKeys->isEnabled() && dlg->AssignToKeys()) ArrangeSplitsCommand(id);
 }
 
 // ---------------------------------------------------------------- add samples

@@ -8,6 +8,8 @@
 
 #include "CorvatForm.h"
 #include "DocText.h"
+#include "KeyRegionForm.h"
+#include "KeyRegions.h"
 #include "PresetTransfer.h"
 #include "TransferDialogs.h"
 
@@ -27,6 +29,34 @@ void TCorvatForm::BuildTransferCommands() {
       {"tmCheckLinks", &TCorvatForm::CheckLinksCommand},
   };
   for (auto& [name, fn] : commands) connect(findChild<QAction*>(name), &QAction::triggered, this, fn);
+  for (auto name : {"actArrangeSplits", "tmArrange"})
+    connect(findChild<QAction*>(name), &QAction::triggered, this, [this] { ArrangeSplitsCommand(); });
+  connect(splitsForm_, &TSplitsForm::arrangeRequested, this, [this] { ArrangeSplitsCommand(); });
+}
+
+bool TCorvatForm::ArrangeSplitsCommand(RInstData* id) {
+  TSf2Riff* doc = CurTab().Doc.get();
+  if (!doc || browsing_) return false;
+  StopPlayback();
+  if (!id) id = FocusedInstrument(true);
+  if (!id || doc->IndexOfInst(id) < 0) return false;
+  sel_.CurrentInstrument = id;
+  if (id->numSplits() < 2 || !AddUndo(UndoEditSplit)) return false;
+  const size_t states = doc->UndoStates.size();
+  splitsForm_->SplitsUpdate(id, -1);
+  TKeyRegionForm dlg(this);
+  dlg.pbKeyboard->MiddleCIsC3 = MiddleCIsC3();
+  dlg.SelectSplit = [this](int split) { splitsForm_->SelectSplit(split); };
+  dlg.Fill(doc, id, ArrangeEntries(*id));
+  prompts_->ExecDialog(dlg);
+  // Closed without storing anything: no change and no state left behind.
+  if (!dlg.Stored()) {
+    if (doc->UndoStates.size() == states) DeleteUndo();
+    return false;
+  }
+  RebuildTree();
+  DocumentChanged();
+  return true;
 }
 
 void TCorvatForm::CopyPresetsCommand() {

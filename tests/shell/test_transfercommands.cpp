@@ -19,6 +19,8 @@
 #include "ScriptedPrompts.h"
 #include "ScriptedUserIO.h"
 #include "Sf2Builder.h"
+#include "KeyRegionForm.h"
+#include "Sf2Generators.h"
 #include "TransferDialogs.h"
 
 namespace zanit {
@@ -192,6 +194,82 @@ TEST_F(TransferCommandsTest, StereoPairAnalysisListsAndClears) {
   EXPECT_EQ(doc->AllSamples[1]->SampleType, stMono);
   EXPECT_EQ(doc->AllSamples[1]->SampleLink, nullptr);
   EXPECT_TRUE(doc->FChanged);
+}
+
+TEST_F(TransferCommandsTest, ArrangeDistributesOrLeavesNoTrace) {
+  TFixBank b = SimpleBank();
+  for (const char* n : {"B", "C", "D"}) {
+    b.Samples.push_back(b.Samples[0]);
+    b.Samples.back().Name = n;
+  }
+  b.Samples[0].Key = 40;
+  b.Samples[1].Key = 70;
+  b.Samples[2].Key = 50;
+  b.Samples[3].Key = 60;
+  b.Insts[0].Zones.clear();
+  for (int s = 0; s < 4; ++s) b.Insts[0].Zones.push_back(TFixZone{{Gen(53, s)}, {}});
+  const std::string path = (dir / "four.sf2").string();
+  WriteBytes(path, BuildSf2(b));
+  TCorvatForm w;
+  Hook(w);
+  ASSERT_TRUE(w.OpenSoundFont(path, 0));
+  TSf2Riff* doc = w.GetCurrSf2();
+  RInstData* id = doc->AllInsts[0].get();
+  TDocTreeModel* m = w.Model(0);
+  w.Tree(0)->setCurrentIndex(m->IndexOfInstrument(id));
+  ASSERT_TRUE(w.Action("actArrangeSplits")->isEnabled());
+  // Closed untouched: the document stays unchanged, no undo state.
+  dialogs.push_back([](QDialog& d) {
+    auto& f = dynamic_cast<TKeyRegionForm&>(d);
+    EXPECT_EQ(f.Entries(), 4);
+    EXPECT_EQ(f.ComboBox1->itemText(0), "01:Sine");  // root 40 sorts first
+    EXPECT_EQ(f.ComboBox1->itemText(1), "03:C");
+    return static_cast<int>(QDialog::Rejected);
+  });
+  w.Action("actArrangeSplits")->trigger();
+  EXPECT_FALSE(doc->FChanged);
+  EXPECT_TRUE(doc->UndoStates.empty());
+  // Distributed over 36..59, in root order.
+  dialogs.push_back([](QDialog& d) {
+    auto& f = dynamic_cast<TKeyRegionForm&>(d);
+    f.edFrom->setValue(36);
+    f.edTo->setValue(59);
+    EXPECT_TRUE(f.Distribute());
+    return static_cast<int>(QDialog::Accepted);
+  });
+  w.Action("actArrangeSplits")->trigger();
+  auto range = [&](int split) {
+    const RGenValue& g = id->SplitIGENs[split].Gens[gKeyRange];
+    return std::make_pair(static_cast<int>(g.Lo()), static_cast<int>(g.Hi()));
+  };
+  EXPECT_EQ(range(1), std::make_pair(36, 41));  // root 40
+  EXPECT_EQ(range(3), std::make_pair(42, 47));  // root 50
+  EXPECT_EQ(range(4), std::make_pair(48, 53));  // root 60
+  EXPECT_EQ(range(2), std::make_pair(54, 59));  // root 70
+  EXPECT_TRUE(doc->FChanged);
+  // Too many for the range: said so, nothing written.
+  dialogs.push_back([](QDialog& d) {
+    auto& f = dynamic_cast<TKeyRegionForm&>(d);
+    f.edFrom->setValue(36);
+    f.edTo->setValue(37);
+    EXPECT_FALSE(f.Distribute());
+    return static_cast<int>(QDialog::Rejected);
+  });
+  ui.io.Answers = {TAnswer::No};  // "Save changes?" for the typed range
+  w.Action("actArrangeSplits")->trigger();
+  EXPECT_TRUE(ui.io.Saw("error", "The number of samples is too large for the range."));
+  EXPECT_EQ(range(1), std::make_pair(36, 41));
+  // A root key picked and saved reaches the sample, and undo takes it back.
+  dialogs.push_back([](QDialog& d) {
+    auto& f = dynamic_cast<TKeyRegionForm&>(d);
+    f.edOriginal->setValue(45);
+    f.btnSave->click();
+    return static_cast<int>(QDialog::Accepted);
+  });
+  w.Action("actArrangeSplits")->trigger();
+  EXPECT_EQ(doc->AllSamples[0]->OriginalKey, 45);
+  w.UndoCommand();
+  EXPECT_EQ(doc->AllSamples[0]->OriginalKey, 40);
 }
 
 }  // namespace
