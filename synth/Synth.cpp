@@ -75,7 +75,34 @@ void TSynth::FreeNote(EventRec* n) {
   freeNotes_.push_back(n);
 }
 
-void TSynth::CollectReleased() {
+void TSynth::RetireVoice(WNoteWaveRec* v) {
+  // The queues hold every voice and note of the pools, so they never fill.
+  if (!retiredVoices_ || !retiredVoices_->Push(v)) FreeVoice(v);
+}
+
+void TSynth::RetireNote(EventRec* n) {
+  for (WNoteWaveRec* v : n->WTRz)
+    if (v) RetireVoice(v);
+  n->WTRz.clear();
+  if (!retiredNotes_ || !retiredNotes_->Push(n)) freeNotes_.push_back(n);
+}
+
+void TSynth::DeferReleases() {
+  if (retiredVoices_) return;
+  retiredVoices_ = std::make_unique<TSpscQueue<WNoteWaveRec*>>(voicePool_.size());
+  retiredNotes_ = std::make_unique<TSpscQueue<EventRec*>>(notePool_.size());
+}
+
+void TSynth::CollectReleased(std::vector<EventRec*>* ended) {
+  if (retiredVoices_) {
+    WNoteWaveRec* v = nullptr;
+    while (retiredVoices_->Pop(v)) freeVoices_.push_back(v);
+    EventRec* n = nullptr;
+    while (retiredNotes_->Pop(n)) {
+      freeNotes_.push_back(n);
+      if (ended) ended->push_back(n);
+    }
+  }
   for (WNoteWaveRec* v : freeVoices_) {
     v->Wave.L.reset();
     v->Wave.R.reset();
@@ -89,15 +116,23 @@ int TSynth::NumVoices() const {
 }
 
 int TSynth::NoteOn(int chnl, int key, int vel, const TPlaySource& src, TCreateWaveReport* report) {
-  if (StopFlag) return 0;
+  int n = 0;
+  if (EventRec* note = PrepareNote(chnl, key, vel, src, n, report)) StartNote(note);
+  return n;
+}
+
+EventRec* TSynth::PrepareNote(int chnl, int key, int vel, const TPlaySource& src, int& voices,
+                              TCreateWaveReport* report) {
+  voices = 0;
+  if (StopFlag) return nullptr;
   if (vel <= 0) {
     NoteOff(chnl, key);
-    return 0;
+    return nullptr;
   }
   EventRec* note = NewNote();
   if (!note) {
     Info_2("MidiInProc: no free note");
-    return 0;
+    return nullptr;
   }
   note->Note = static_cast<uint8_t>(std::clamp(key, 0, 127));
   note->Vel = static_cast<uint8_t>(std::clamp(vel, 0, 127));
@@ -106,14 +141,18 @@ int TSynth::NoteOn(int chnl, int key, int vel, const TPlaySource& src, TCreateWa
   if (n == 0 || note->WTRz.empty()) {
     Info_2("MidiInProc: CreateWave resulted in zero data");
     FreeNote(note);
-    return 0;
+    return nullptr;
   }
+  voices = n;
+  return note;
+}
+
+void TSynth::StartNote(EventRec* note) {
   if (note->WExclusiveClass > 0)
     for (EventRec* e : events_)
       if (e->WExclusiveClass == note->WExclusiveClass) CutNote(e, true);
   AddCCModulators(*note);
   events_.push_back(note);
-  return n;
 }
 
 void TSynth::NoteOff(int chnl, int key) {
@@ -270,7 +309,7 @@ void TSynth::PitchBend(int chnl, int value) {
 }
 
 void TSynth::Clear() {
-  for (EventRec* e : events_) FreeNote(e);
+  for (EventRec* e : events_) RetireNote(e);
   events_.clear();
   Reverb.Mute();
 }
@@ -297,14 +336,14 @@ void TSynth::RenderBlock(TShortStereoSample* out, uint32_t frames) {
     for (WNoteWaveRec*& v : note->WTRz) {
       if (!v) continue;
       if (!RenderVoice(ctx, *v, note->WKeyState)) {
-        FreeVoice(v);
+        RetireVoice(v);
         v = nullptr;
       }
     }
     auto& list = note->WTRz;
     list.erase(std::remove(list.begin(), list.end(), nullptr), list.end());
     if (list.empty()) {
-      FreeNote(note);
+      RetireNote(note);
       note = nullptr;
     }
   }

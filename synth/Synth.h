@@ -7,10 +7,12 @@
 // construction, and sample data is fetched when a note starts.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "CreateWave.h"
 #include "Reverb.h"
+#include "SpscQueue.h"
 #include "SynthTables.h"
 #include "SynthTypes.h"
 #include "VoiceRender.h"
@@ -51,8 +53,16 @@ class TSynth : private IVoicePool {
 
   // --- note entry ---
   // Starts a note; returns its number of voices (0: nothing answered and
-  // no note was added).
+  // no note was added). The same as PrepareNote followed by StartNote.
   int NoteOn(int chnl, int key, int vel, const TPlaySource& src, TCreateWaveReport* report = nullptr);
+  // The first half of a note-on: builds the note and its voices from the
+  // pools and the document (null when it has none), touching nothing that
+  // Render reads. `voices` receives the number of voices.
+  EventRec* PrepareNote(int chnl, int key, int vel, const TPlaySource& src, int& voices,
+                        TCreateWaveReport* report = nullptr);
+  // The second half: the prepared note sounds from the next block on
+  // (exclusive classes cut, controller history applied).
+  void StartNote(EventRec* note);
   // Releases every note of that key and channel (hold pedal honoured).
   void NoteOff(int chnl, int key);
   // Controller message; always true. Reserved controllers only act as hold
@@ -77,8 +87,15 @@ class TSynth : private IVoicePool {
   const std::vector<EventRec*>& Events() const { return events_; }
   int NumVoices() const;
   // Drops the sample buffers still referenced by ended voices. Never
-  // called from Render, which must not free memory.
-  void CollectReleased();
+  // called from Render, which must not free memory. With deferred
+  // releases, the notes given back since the last call are added to
+  // `ended` when given.
+  void CollectReleased(std::vector<EventRec*>* ended = nullptr);
+  // From now on, voices and notes that end (in Render, Clear, a cut) go
+  // back to the pools only through CollectReleased: the thread that
+  // prepares notes owns the pools, the one that renders only hands ended
+  // ones back through a queue.
+  void DeferReleases();
   // Channel state the MIDI side may need.
   bool HoldPedal(int chnl) const { return chnl >= 0 && chnl < 16 && CHoldPedal[chnl]; }
 
@@ -99,7 +116,11 @@ class TSynth : private IVoicePool {
   WNoteWaveRec* NewVoice() override;
   void FreeVoice(WNoteWaveRec* v) override;
   EventRec* NewNote();
+  // Back to the pools: at once (the preparing side), or handed back when
+  // releases are deferred (the rendering side).
   void FreeNote(EventRec* n);
+  void RetireVoice(WNoteWaveRec* v);
+  void RetireNote(EventRec* n);
   void RenderBlock(TShortStereoSample* out, uint32_t frames);
 
   TSynthTables tables_;
@@ -110,6 +131,8 @@ class TSynth : private IVoicePool {
   std::vector<EventRec*> freeNotes_;
   std::vector<EventRec*> events_;
   std::vector<float> MixL, MixR;
+  std::unique_ptr<TSpscQueue<WNoteWaveRec*>> retiredVoices_;
+  std::unique_ptr<TSpscQueue<EventRec*>> retiredNotes_;
 };
 
 }  // namespace zanit
