@@ -41,6 +41,8 @@ TSynth::TSynth(const TSynthConfig& config)
   MixL.assign(blockLength_, 0.0f);
   MixR.assign(blockLength_, 0.0f);
   ResetControllers(-1);
+  // Built on first use: here, not in the first block that renders.
+  SincTables();
 }
 
 TSynth::~TSynth() = default;
