@@ -1,6 +1,7 @@
 #include "Synth.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "Modulators.h"
@@ -316,6 +317,65 @@ void TSynth::Clear() {
   Reverb.Mute();
 }
 
+void TSynth::SetRenderThreads(unsigned threads) {
+  if (threads <= 1)
+    workers_.reset();
+  else if (!workers_ || workers_->Threads() != threads)
+    workers_ = std::make_unique<TRenderWorkers>(threads);
+}
+
+unsigned TSynth::RenderThreads() const { return workers_ ? workers_->Threads() : 1; }
+
+// Each voice renders alone into a zeroed buffer: a voice adds v * x to a
+// frame, and 0 + v * x is v * x exactly, so adding the buffers in the
+// voices' order gives the sums of the serial path; which thread rendered
+// which voice does not show.
+void TSynth::RenderVoicesParallel(const TBlockContext& ctx) {
+  jobs_.clear();
+  jobKeys_.clear();
+  for (EventRec* note : events_)
+    for (WNoteWaveRec*& v : note->WTRz)
+      if (v) {
+        jobs_.push_back(&v);
+        jobKeys_.push_back(note->WKeyState);
+      }
+  const size_t n = jobs_.size(), frames = ctx.Frames;
+  if (n == 0) return;
+  jobAlive_.assign(n, 0);
+  if (jobMix_.size() < n * 2 * frames) jobMix_.resize(n * 2 * frames);
+  std::atomic<size_t> next{0};
+  auto renderVoices = [&](unsigned) {
+    for (size_t j; (j = next.fetch_add(1, std::memory_order_relaxed)) < n;) {
+      float* l = jobMix_.data() + j * 2 * frames;
+      std::fill(l, l + 2 * frames, 0.0f);
+      TBlockContext c = ctx;
+      c.MixL = l;
+      c.MixR = l + frames;
+      jobAlive_[j] = RenderVoice(c, **jobs_[j], jobKeys_[j]) ? 1 : 0;
+    }
+  };
+  workers_->Run(renderVoices);
+  // The mix, split by frames: every frame still adds the voices in order.
+  const unsigned parts = workers_->Threads();
+  auto mix = [&](unsigned w) {
+    const size_t from = frames * w / parts, to = frames * (w + 1) / parts;
+    for (size_t j = 0; j < n; ++j) {
+      const float* l = jobMix_.data() + j * 2 * frames;
+      const float* r = l + frames;
+      for (size_t i = from; i < to; ++i) {
+        ctx.MixL[i] += l[i];
+        ctx.MixR[i] += r[i];
+      }
+    }
+  };
+  workers_->Run(mix);
+  for (size_t j = 0; j < n; ++j)
+    if (!jobAlive_[j]) {
+      RetireVoice(*jobs_[j]);
+      *jobs_[j] = nullptr;
+    }
+}
+
 void TSynth::Render(TShortStereoSample* out, uint32_t frames) {
   while (frames > 0) {
     const uint32_t n = std::min(frames, blockLength_);
@@ -334,14 +394,17 @@ void TSynth::RenderBlock(TShortStereoSample* out, uint32_t frames) {
   ctx.Frames = frames;
   ctx.Interp = Interpolation;
 
+  if (workers_ && workers_->Threads() > 1) {
+    RenderVoicesParallel(ctx);
+  } else {
+    for (EventRec* note : events_)
+      for (WNoteWaveRec*& v : note->WTRz)
+        if (v && !RenderVoice(ctx, *v, note->WKeyState)) {
+          RetireVoice(v);
+          v = nullptr;
+        }
+  }
   for (EventRec*& note : events_) {
-    for (WNoteWaveRec*& v : note->WTRz) {
-      if (!v) continue;
-      if (!RenderVoice(ctx, *v, note->WKeyState)) {
-        RetireVoice(v);
-        v = nullptr;
-      }
-    }
     auto& list = note->WTRz;
     list.erase(std::remove(list.begin(), list.end(), nullptr), list.end());
     if (list.empty()) {

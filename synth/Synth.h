@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "CreateWave.h"
+#include "RenderWorkers.h"
 #include "Reverb.h"
 #include "SpscQueue.h"
 #include "SynthTables.h"
@@ -82,6 +83,13 @@ class TSynth : private IVoicePool {
   // --- rendering ---
   // Renders `frames` frames (any number; done in blocks) into `out`.
   void Render(TShortStereoSample* out, uint32_t frames);
+  // Offline rendering on `threads` threads (counting the caller): the
+  // voices of a block are shared out, each into a buffer of its own, and
+  // mixed in their fixed order, so the output is the same for any number.
+  // 0 or 1: everything on the calling thread. Never for the live engine,
+  // whose audio thread must not wait for other threads.
+  void SetRenderThreads(unsigned threads);
+  unsigned RenderThreads() const;
 
   // --- state ---
   const std::vector<EventRec*>& Events() const { return events_; }
@@ -122,6 +130,7 @@ class TSynth : private IVoicePool {
   void RetireVoice(WNoteWaveRec* v);
   void RetireNote(EventRec* n);
   void RenderBlock(TShortStereoSample* out, uint32_t frames);
+  void RenderVoicesParallel(const TBlockContext& ctx);
 
   TSynthTables tables_;
   uint32_t blockLength_;
@@ -131,6 +140,14 @@ class TSynth : private IVoicePool {
   std::vector<EventRec*> freeNotes_;
   std::vector<EventRec*> events_;
   std::vector<float> MixL, MixR;
+  // Parallel rendering: the workers, the block's voices in mixing order
+  // (where each sits in its note's list), whether each still sounds, and
+  // their buffers (left, then right, per voice).
+  std::unique_ptr<TRenderWorkers> workers_;
+  std::vector<WNoteWaveRec**> jobs_;
+  std::vector<TKeyStates> jobKeys_;
+  std::vector<uint8_t> jobAlive_;
+  std::vector<float> jobMix_;
   std::unique_ptr<TSpscQueue<WNoteWaveRec*>> retiredVoices_;
   std::unique_ptr<TSpscQueue<EventRec*>> retiredNotes_;
 };
