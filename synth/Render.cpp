@@ -177,6 +177,11 @@ void TRender::Apply(const TCommand& c) {
     case TCommand::AllOff: s.AllLiveKeysOff(c.A != 0); break;
     case TCommand::Interpolation: s.Interpolation = static_cast<TInterpolation>(c.A); break;
     case TCommand::ReverbOn: s.ReverbOn = c.A != 0; break;
+    case TCommand::Reverb:
+      s.Reverb.SetAmount(c.A);
+      s.Reverb.SetWidth(c.B);
+      s.Reverb.SetRoomSize(c.Chnl);
+      break;
   }
 }
 
@@ -243,7 +248,8 @@ void TRender::CollectEnded() {
 
 void TRender::RebuildKeyBook() {
   keys_.clear();
-  for (EventRec* e : synth_->Events()) keys_.push_back({e, e->Chnl, e->Note, e->WExclusiveClass, e->WKeyState});
+  for (EventRec* e : synth_->Events())
+    keys_.push_back({e, e->Chnl, e->Note, e->WExclusiveClass, e->Vel, e->WKeyState});
   for (int c = 0; c < 16; ++c) pedal_[c] = synth_->HoldPedal(c);
 }
 
@@ -307,7 +313,7 @@ int TRender::StartPrepared(int chnl, int key, int vel, const TPlaySource& src) {
   if (note->WExclusiveClass > 0)
     for (TKeyEntry& k : keys_)
       if (k.Class == note->WExclusiveClass) k.State = TKeyStates::KEY_CUT;
-  keys_.push_back({note, note->Chnl, note->Note, note->WExclusiveClass, TKeyStates::KEY_DOWN});
+  keys_.push_back({note, note->Chnl, note->Note, note->WExclusiveClass, note->Vel, TKeyStates::KEY_DOWN});
   Post({TCommand::Start, note->Chnl, 0, 0, note});
   return n;
 }
@@ -363,6 +369,16 @@ bool TRender::IsNotePlaying(int note) {
                      [note](const TKeyEntry& k) { return k.Key == note && k.State == TKeyStates::KEY_DOWN; });
 }
 
+int TRender::DownVelocity(int note) {
+  std::lock_guard<std::mutex> lock(ctlMu_);
+  if (!synth_) return 0;
+  CollectEnded();
+  int vel = 0;
+  for (const TKeyEntry& k : keys_)
+    if (k.Key == note && k.State == TKeyStates::KEY_DOWN) vel = k.Vel;
+  return vel;
+}
+
 bool TRender::ApplyController(int chnl, int cc, int value) {
   if (chnl < 0 || chnl > 15 || cc < 0 || cc > 127 || value < 0 || value > 127) return false;
   std::lock_guard<std::mutex> lock(ctlMu_);
@@ -394,6 +410,12 @@ void TRender::SetInterpolation(TInterpolation mode) {
 void TRender::SetReverbOn(bool on) {
   std::lock_guard<std::mutex> lock(ctlMu_);
   Post({TCommand::ReverbOn, 0, static_cast<int16_t>(on ? 1 : 0)});
+}
+
+void TRender::SetReverbParams(int amount, int width, int roomSize) {
+  std::lock_guard<std::mutex> lock(ctlMu_);
+  Post({TCommand::Reverb, static_cast<uint8_t>(std::clamp(roomSize, 0, 5)), static_cast<int16_t>(std::clamp(amount, 0, 100)),
+        static_cast<int16_t>(std::clamp(width, 0, 100))});
 }
 
 }  // namespace zanit

@@ -98,6 +98,12 @@ class TRender final : private IRenderSource {
   // Settings the renderer reads; changed here, never read inside a block.
   void SetInterpolation(TInterpolation mode);
   void SetReverbOn(bool on);
+  // The reverb's amount and width (0..100) and room size (0..5), without
+  // holding up the audio thread as WithSynth would.
+  void SetReverbParams(int amount, int width, int roomSize);
+  // The velocity of a note of that key that is down (any channel), 0 when
+  // none is.
+  int DownVelocity(int note);
   // Runs `f` on the synthesizer with the audio thread kept out of it (a
   // block that comes meanwhile is silent: for rare changes only, never per
   // note). False (and nothing run) once stopping.
@@ -138,7 +144,7 @@ class TRender final : private IRenderSource {
  private:
   // A message for the audio thread.
   struct TCommand {
-    enum TKind : uint8_t { Start, Off, Controller, Bend, AllOff, Interpolation, ReverbOn } Kind = Start;
+    enum TKind : uint8_t { Start, Off, Controller, Bend, AllOff, Interpolation, ReverbOn, Reverb } Kind = Start;
     uint8_t Chnl = 0;
     int16_t A = 0, B = 0;
     EventRec* Note = nullptr;
@@ -146,7 +152,7 @@ class TRender final : private IRenderSource {
   // What the callers know of a note they started.
   struct TKeyEntry {
     EventRec* Note;
-    uint8_t Chnl, Key, Class;
+    uint8_t Chnl, Key, Class, Vel;
     TKeyStates State;
   };
 

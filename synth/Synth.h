@@ -1,8 +1,10 @@
 #pragma once
 // The synthesizer core: live notes and their voices, controllers, and the
-// block renderer with reverb and 16-bit output. It takes no locks: the
-// engine that drives it from several threads serializes the calls (note
-// entry and each Render call under one mutex). Render never allocates,
+// block renderer with reverb and 16-bit output. It takes no locks. Offline,
+// one thread makes every call. The live engine splits it: the callers'
+// side prepares notes (PrepareNote) and owns the pools, the audio thread
+// starts them (StartNote), applies messages and renders, and hands ended
+// voices back (DeferReleases, CollectReleased). Render never allocates,
 // frees, reads files or settings: voices and notes come from pools made at
 // construction, and sample data is fetched when a note starts.
 #include <array>
