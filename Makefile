@@ -30,7 +30,7 @@ build-asan: deps
 # The live engine's threads under ThreadSanitizer.
 build-tsan: deps
 	cmake -S . -B $(TSAN_BUILD) -G Ninja -DZANIT_CORE_ONLY=ON -DZANIT_SANITIZE=thread -DCMAKE_BUILD_TYPE=Debug
-	cmake --build $(TSAN_BUILD) -j $(JOBS) --target test_engine
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target test_engine test_engine_stress
 
 # The desktop program's tests with AddressSanitizer + UBSan (a full Qt build;
 # not part of `make test`, which it would make too long for a 2-core machine).

@@ -1,7 +1,9 @@
 // Opens and saves a large bank (FluidR3_GM.sf2 unless a path is given) to a
-// new file several times; prints the median time and peak memory beside the
-// time of copying the same file with cp, and of cp followed by a flush to
-// disk (the save flushes its file before it renames it into place).
+// new file several times; prints the median wall and CPU time and peak
+// memory beside the times of copying the same file with cp, and of cp
+// followed by a flush to disk (the save flushes its file before it renames
+// it into place). The save runs twice: untouched sample data copied by the
+// kernel (now), and through a buffer in this process (as before).
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -24,10 +26,39 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-double TimeCommand(const std::string& cmd) {
+double CpuSeconds(int who) {
+  struct rusage ru {};
+  getrusage(who, &ru);
+  return static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+         static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+}
+
+struct TTimes {
+  std::vector<double> Wall, Cpu, Open;
+};
+
+void TimeCommand(const std::string& cmd, TTimes& t) {
+  const double c0 = CpuSeconds(RUSAGE_CHILDREN);
   const auto t0 = Clock::now();
   if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "failed: %s\n", cmd.c_str());
-  return std::chrono::duration<double>(Clock::now() - t0).count();
+  t.Wall.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
+  t.Cpu.push_back(CpuSeconds(RUSAGE_CHILDREN) - c0);
+}
+
+bool TimeSave(const std::string& src, const fs::path& out, bool kernelCopy, TTimes& t) {
+  fs::remove(out);
+  zanit::TSafeFile::SetKernelCopy(kernelCopy);
+  const double c0 = CpuSeconds(RUSAGE_SELF);
+  const auto t0 = Clock::now();
+  zanit::TSf2Riff doc(src, false);
+  t.Open.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
+  std::string name = out.string();
+  bool snap = false;
+  const int r = doc.FileType == 1 ? zanit::SaveSf2File(doc, name, false, true, false, false, snap) : -100;
+  t.Wall.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
+  t.Cpu.push_back(CpuSeconds(RUSAGE_SELF) - c0);
+  if (r != 0) std::fprintf(stderr, "bench_sf2save: save failed with %d\n", r);
+  return r == 0;
 }
 
 }  // namespace
@@ -45,34 +76,32 @@ int main(int argc, char** argv) {
   zanit::TStderrUserIO io;
   zanit::SetUserIO(&io);
 
-  std::vector<double> save, copy, copySync;
+  TTimes save, saveBuffered, copy, copySync;
+  const fs::path out = dir / "saved.sf2", cp = dir / "copy.sf2";
+  const std::string cpCmd = "cp '" + src + "' '" + cp.string() + "'";
   for (int i = 0; i < runs; ++i) {
-    const fs::path out = dir / "saved.sf2";
-    fs::remove(out);
-    const auto t0 = Clock::now();
-    zanit::TSf2Riff doc(src, false);
-    std::string name = out.string();
-    bool snap = false;
-    const int r = doc.FileType == 1 ? zanit::SaveSf2File(doc, name, false, true, false, false, snap) : -100;
-    save.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
-    if (r != 0) {
-      std::fprintf(stderr, "bench_sf2save: save failed with %d\n", r);
-      return 1;
-    }
-    fs::remove(dir / "copy.sf2");
-    copy.push_back(TimeCommand("cp '" + src + "' '" + (dir / "copy.sf2").string() + "'"));
-    fs::remove(dir / "copy.sf2");
-    copySync.push_back(TimeCommand("cp '" + src + "' '" + (dir / "copy.sf2").string() + "' && sync '" +
-                                   (dir / "copy.sf2").string() + "'"));
+    if (!TimeSave(src, out, true, save) || !TimeSave(src, out, false, saveBuffered)) return 1;
+    fs::remove(cp);
+    TimeCommand(cpCmd, copy);
+    fs::remove(cp);
+    TimeCommand(cpCmd + " && sync '" + cp.string() + "'", copySync);
   }
+  zanit::TSafeFile::SetKernelCopy(true);
   struct rusage ru {};
   getrusage(RUSAGE_SELF, &ru);
-  const double s = Median(save), c = Median(copy), cs = Median(copySync);
-  std::printf("bench_sf2save: %s (%.1f MB), %d runs\n", src.c_str(), static_cast<double>(fs::file_size(src)) / 1e6,
-              runs);
-  std::printf("  open + save      median %8.3f s\n", s);
-  std::printf("  cp               median %8.3f s   (save / cp        = %.2f)\n", c, s / c);
-  std::printf("  cp + sync        median %8.3f s   (save / cp + sync = %.2f)\n", cs, s / cs);
+  const double cs = Median(copySync.Wall);
+  std::printf("bench_sf2save: %s (%.1f MB), %d runs, medians\n", src.c_str(),
+              static_cast<double>(fs::file_size(src)) / 1e6, runs);
+  std::printf("                              wall s   CPU s   wall / (cp + sync)\n");
+  const auto row = [cs](const char* what, const TTimes& t) {
+    std::printf("  %-26s %7.3f %7.3f   %5.2f\n", what, Median(t.Wall), Median(t.Cpu), Median(t.Wall) / cs);
+  };
+  row("open + save (kernel copy)", save);
+  row("open + save (buffered)", saveBuffered);
+  row("cp", copy);
+  row("cp + sync", copySync);
+  std::printf("  (of which open: %.3f s)\n", Median(save.Open));
+  std::printf("  save CPU, kernel copy / buffered = %.2f\n", Median(save.Cpu) / Median(saveBuffered.Cpu));
   std::printf("  peak memory (max RSS)   %8.1f MB\n", static_cast<double>(ru.ru_maxrss) / 1024.0);
   fs::remove_all(dir);
   return 0;

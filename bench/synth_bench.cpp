@@ -3,18 +3,23 @@
 // chorus on either side. Prints multiples of real time and their ratios:
 // Zanit "Normal" against FluidSynth's default (4-point) interpolation, and
 // Zanit "Perfect" against FluidSynth's 7-point interpolation.
+// Then the offline render on all cores against one (wall times; the
+// output is the same).
 // Options: --runs N (rounds, the least time counts), --seconds S (MIDI
-// length), --bank FILE, --no-fluid, --normal-only, --perfect-only.
+// length), --bank FILE, --no-fluid, --normal-only, --perfect-only,
+// --threads N (for the last figure; default: one per core).
 #include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Sf2File_IO_2.h"
@@ -98,9 +103,11 @@ double Least(const std::vector<double>& v) { return *std::min_element(v.begin(),
 
 // Render time of the whole file in this process (the bank is loaded once
 // before, its sample data on first use in a warm-up run).
-double ZanitTime(TSf2Riff& doc, const TMidiFile& mf, TInterpolation interp, double* avgVoices) {
+double ZanitTime(TSf2Riff& doc, const TMidiFile& mf, TInterpolation interp, double* avgVoices,
+                 unsigned threads = 1) {
   TSynth synth;
   synth.Interpolation = interp;
+  synth.SetRenderThreads(threads);
   TMidiChannels channels(doc);
   const double sr = synth.SampleRate();
   std::vector<TShortStereoSample> out(synth.BlockLength());
@@ -108,7 +115,12 @@ double ZanitTime(TSf2Riff& doc, const TMidiFile& mf, TInterpolation interp, doub
   uint64_t blocks = 0, pos = 0;
   const auto end = static_cast<uint64_t>(mf.Duration * sr);
   size_t next = 0;
-  const double t0 = ThreadCpu();
+  // One thread: its CPU time; several: the wall time they take together.
+  const auto clock = [threads] {
+    return threads > 1 ? std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count()
+                       : ThreadCpu();
+  };
+  const double t0 = clock();
   while (pos < end) {
     while (next < mf.Events.size() && mf.Events[next].Time * sr <= double(pos)) channels.Send(synth, mf.Events[next++]);
     const auto n = static_cast<uint32_t>(std::min<uint64_t>(out.size(), end - pos));
@@ -117,7 +129,7 @@ double ZanitTime(TSf2Riff& doc, const TMidiFile& mf, TInterpolation interp, doub
     ++blocks;
     pos += n;
   }
-  const double t1 = ThreadCpu();
+  const double t1 = clock();
   if (avgVoices) *avgVoices = voiceSum / double(blocks);
   return t1 - t0;
 }
@@ -136,6 +148,7 @@ int main(int argc, char** argv) {
   double seconds = 60;
   int runs = 3;
   bool noFluid = false, normal = true, perfect = true;
+  unsigned threads = std::max(2u, std::thread::hardware_concurrency());
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -149,6 +162,8 @@ int main(int argc, char** argv) {
       bank = argv[++i];
     else if (a == "--seconds" && hasValue)
       seconds = std::atof(argv[++i]);
+    else if (a == "--threads" && hasValue)
+      threads = static_cast<unsigned>(std::max(2, std::atoi(argv[++i])));
     else if (a == "--runs" && hasValue)
       runs = std::max(1, std::atoi(argv[++i]));
   }
@@ -193,11 +208,19 @@ int main(int argc, char** argv) {
   };
   // Each round times all four renderers back to back, so that a change in
   // the machine's load between rounds touches every figure alike.
-  std::vector<double> tn, tp;
+  std::vector<double> tn, tp, wall1, wallN;
   TFluidRuns f4runs, f7runs;
+  const TInterpolation mtMode = normal ? TInterpolation::Normal : TInterpolation::Perfect;
   for (int r = 0; r < runs; ++r) {
     if (normal) tn.push_back(ZanitTime(doc, mf, TInterpolation::Normal, nullptr));
     if (perfect) tp.push_back(ZanitTime(doc, mf, TInterpolation::Perfect, nullptr));
+    // Wall times for one thread too (a thread's CPU time would hide waits).
+    {
+      const auto t0 = std::chrono::steady_clock::now();
+      ZanitTime(doc, mf, mtMode, nullptr, 1);
+      wall1.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
+    wallN.push_back(ZanitTime(doc, mf, mtMode, nullptr, threads));
     if (haveFluid && normal) fluid("", f4runs);
     if (haveFluid && perfect) fluid("-f " + (dir / "interp7.txt").string(), f7runs);
   }
@@ -222,6 +245,9 @@ int main(int argc, char** argv) {
     if (normal) std::printf("  ratio Normal / FluidSynth default:  %.2f (target >= 2)\n", f4 / zn);
     if (perfect) std::printf("  ratio Perfect / FluidSynth 7-point: %.2f (target >= 1)\n", f7 / zp);
   }
+  const double w1 = Least(wall1), wn = Least(wallN);
+  std::printf("  offline render, %s, wall time: 1 thread %.2f s, %u threads %.2f s: %.2fx (target >= 1.8 on 2 cores)\n",
+              mtMode == TInterpolation::Normal ? "Normal" : "Perfect", w1, threads, wn, w1 / wn);
   fs::remove_all(dir);
   return 0;
 }

@@ -111,7 +111,8 @@ int RunPlay(const TArgs& args) {
     for (const auto& ev : mf.Events) {
       std::this_thread::sleep_until(start + std::chrono::duration_cast<clock::duration>(
                                                 std::chrono::duration<double>(ev.Time)));
-      if (!engine->WithSynth([&](TSynth& s) { channels.Send(s, ev); })) break;
+      if (engine->StopFlag()) break;
+      channels.Send(*engine, ev);
     }
     std::this_thread::sleep_for(holdTime);
     engine->AllLiveKeysOff(false);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CliArgs.h"
@@ -34,6 +35,8 @@ const char kRenderUsage[] =
     "                    presets; channel 10 plays bank 128)\n"
     "  --interp MODE     normal (three-point) or perfect (band-limited)\n"
     "  --reverb          switch the reverb on\n"
+    "  --threads N       render on N threads (default: one per core; the output\n"
+    "                    is the same for any number)\n"
     "  --out FILE        the WAV file to write (replaced only when complete; not\n"
     "                    the bank or the MIDI file)\n"
     "  --force           replace FILE even when it is read-only\n"
@@ -105,6 +108,7 @@ int RunRender(const TArgs& args) {
   double tail = 2;
   bool reverb = false, force = false, outGiven = false;
   TInterpolation interp = TInterpolation::Normal;
+  unsigned threads = std::max(1u, std::thread::hardware_concurrency());
   auto fail = [](const std::string& msg) {
     std::fprintf(stderr, "zanit-cli render: %s\n", msg.c_str());
     return 2;
@@ -116,6 +120,13 @@ int RunRender(const TArgs& args) {
       reverb = true;
     } else if (a == "--force") {
       force = true;
+    } else if (a == "--threads") {
+      if (!hasValue) return fail("missing value for " + a);
+      const std::string& v = args[++i];
+      char* end = nullptr;
+      const long t = std::strtol(v.c_str(), &end, 10);
+      if (v.empty() || *end || t < 1 || t > 256) return fail("bad thread count " + v);
+      threads = static_cast<unsigned>(t);
     } else if (IsNoteOption(a) || a == "--tail" || a == "--interp" || a == "--out") {
       if (!hasValue) return fail("missing value for " + a);
       const std::string& v = args[++i];
@@ -158,6 +169,7 @@ int RunRender(const TArgs& args) {
   TSynth synth;
   synth.Interpolation = interp;
   synth.ReverbOn = reverb;
+  synth.SetRenderThreads(threads);
   const uint32_t sr = synth.SampleRate();
   TMidiFile mf;
   RPresetData* pd = nullptr;

@@ -24,6 +24,8 @@ class TFileStream {
   bool ReadExact(uint64_t pos, void* buf, size_t n) const { return ReadAt(pos, buf, n) == n; }
   uint64_t Size() const;
   const std::string& Path() const { return path_; }
+  // The open file, for copies made by the kernel.
+  int Fd() const { return fd_; }
 
  private:
   TFileStream(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -17,6 +18,7 @@ namespace zanit {
 namespace {
 
 constexpr size_t kBufferSize = 1 << 20;
+std::atomic<bool> gKernelCopy{true};
 
 std::string FolderOf(const std::string& path) {
   std::filesystem::path p(path);
@@ -93,6 +95,7 @@ bool TSafeFile::Create(const std::string& target) {
   buf_.clear();
   buf_.reserve(kBufferSize);
   bufStart_ = written_ = 0;
+  noKernelCopy_ = false;
   // Hidden, in the target's folder: same file system, so the final rename is
   // atomic; unique, so two saves never share it.
   const std::string name = std::filesystem::path(target).filename().string();
@@ -176,6 +179,57 @@ bool TSafeFile::WriteAt(uint64_t pos, const void* data, size_t n) {
   // Bytes still in the buffer must not land after (and over) this write.
   if (pos < bufStart_ + buf_.size() && pos + n > bufStart_ && !Flush()) return false;
   return PWriteAll(pos, static_cast<const uint8_t*>(data), n);
+}
+
+bool TSafeFile::CopyRange(int srcFd, uint64_t srcPos, uint64_t dstPos, uint64_t n, uint64_t& copied) {
+  copied = 0;
+  // In the kernel first: the data never passes through this process.
+  while (gKernelCopy.load(std::memory_order_relaxed) && !noKernelCopy_ && copied < n) {
+    loff_t in = static_cast<loff_t>(srcPos + copied), outPos = static_cast<loff_t>(dstPos + copied);
+    const ssize_t r = ::copy_file_range(srcFd, &in, fd_, &outPos, static_cast<size_t>(n - copied), 0);
+    if (r > 0) {
+      copied += static_cast<uint64_t>(r);
+      continue;
+    }
+    if (r == 0) return true;  // the source ended
+    if (errno == EINTR) continue;
+    // Not supported between these files (another file system, an old
+    // kernel, a special file): the buffer does it, now and later.
+    if (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL || errno == EBADF ||
+        errno == ETXTBSY) {
+      noKernelCopy_ = true;
+      break;
+    }
+    // EIO and the like: a read error shows through the buffered path,
+    // which tells reading from writing.
+    break;
+  }
+  if (copied == n) return true;
+  std::vector<uint8_t> chunk(static_cast<size_t>(std::min<uint64_t>(n - copied, kBufferSize)));
+  while (copied < n) {
+    const size_t k = static_cast<size_t>(std::min<uint64_t>(chunk.size(), n - copied));
+    const ssize_t r = ::pread(srcFd, chunk.data(), k, static_cast<off_t>(srcPos + copied));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return true;  // the caller sees `copied` < n
+    if (!PWriteAll(dstPos + copied, chunk.data(), static_cast<size_t>(r))) return false;
+    copied += static_cast<uint64_t>(r);
+  }
+  return true;
+}
+
+void TSafeFile::SetKernelCopy(bool on) { gKernelCopy = on; }
+
+bool TSafeFile::CopyFrom(int srcFd, uint64_t srcPos, uint64_t n, uint64_t& copied, const uint64_t* at) {
+  copied = 0;
+  if (failed_ || fd_ < 0 || !Hook(static_cast<size_t>(n))) return false;
+  if (at) {
+    if (*at < bufStart_ + buf_.size() && *at + n > bufStart_ && !Flush()) return false;
+    return CopyRange(srcFd, srcPos, *at, n, copied);
+  }
+  if (!Flush()) return false;
+  const bool ok = CopyRange(srcFd, srcPos, bufStart_, n, copied);
+  bufStart_ += copied;
+  return ok;
 }
 
 bool TSafeFile::Skip(uint64_t n) {

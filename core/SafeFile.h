@@ -32,6 +32,16 @@ class TSafeFile {
   bool WriteId(const char (&id)[5]) { return Write(id, 4); }
   // Writes at a position of its own; the sequential position is unchanged.
   bool WriteAt(uint64_t pos, const void* data, size_t n);
+  // Copies `n` bytes of the open file `srcFd` from `srcPos` to the current
+  // position (or to `at` when given, leaving the position unchanged) inside
+  // the kernel where the file systems allow it, else through a large
+  // buffer. `copied` tells how many bytes the source gave (fewer: it ended
+  // or could not be read, and the rest is not written). False only when
+  // writing failed.
+  bool CopyFrom(int srcFd, uint64_t srcPos, uint64_t n, uint64_t& copied, const uint64_t* at = nullptr);
+  // Off: CopyFrom always goes through the buffer (for every TSafeFile of
+  // the process; tests and benchmarks compare the two ways).
+  static void SetKernelCopy(bool on);
   // Moves the sequential position forward over `n` bytes that WriteAt fills.
   bool Skip(uint64_t n);
   uint64_t Position() const { return bufStart_ + buf_.size(); }
@@ -56,6 +66,7 @@ class TSafeFile {
   bool Flush();
   bool Hook(size_t n);
   bool PWriteAll(uint64_t pos, const uint8_t* p, size_t n);
+  bool CopyRange(int srcFd, uint64_t srcPos, uint64_t dstPos, uint64_t n, uint64_t& copied);
   bool Fail(const std::string& what);
   int fd_ = -1;
   std::string temp_;
@@ -66,6 +77,7 @@ class TSafeFile {
   uint64_t written_ = 0;   // bytes passed to Write/WriteAt so far
   bool failed_ = false;
   int tempSlot_ = -1;  // entry in the list RemoveOpenTempFiles works on
+  bool noKernelCopy_ = false;  // copy_file_range refused these files once
 };
 
 // Makes `backup` hold the current contents of `path`: a hard link when the

@@ -79,7 +79,10 @@ bool CanCopyRaw(const TSf2Riff& Sf2, const TFileStream* fs, const RSampleData& s
 // `readFailed` tells. False when writing failed.
 bool CopyBytes(const TFileStream& fs, uint64_t from, uint64_t n, TSafeFile& out, bool at, uint64_t to,
                std::vector<uint8_t>& buf, bool& readFailed) {
-  for (uint64_t done = 0; done < n;) {
+  // Inside the kernel where it can; what it could not read goes the long way.
+  uint64_t done = 0;
+  if (n > 0 && !out.CopyFrom(fs.Fd(), from, n, done, at ? &to : nullptr)) return false;
+  while (done < n) {
     const size_t k = static_cast<size_t>(std::min<uint64_t>(buf.capacity(), n - done));
     buf.resize(k);
     if (!fs.ReadExact(from + done, buf.data(), k)) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Render.h"
+
 namespace zanit {
 
 RPresetData* FindPresetFor(TSf2Riff& doc, int bank, int program) {
@@ -33,7 +35,8 @@ RPresetData* TMidiChannels::PresetOf(int c) {
   return preset_[c];
 }
 
-void TMidiChannels::Send(TSynth& synth, const TMidiEvent& e) {
+template <class TTarget>
+void TMidiChannels::Send(TTarget& synth, const TMidiEvent& e) {
   const int c = e.Channel();
   switch (e.Kind()) {
     case 0x80:
@@ -67,6 +70,9 @@ void TMidiChannels::Send(TSynth& synth, const TMidiEvent& e) {
       break;
   }
 }
+
+template void TMidiChannels::Send(TSynth&, const TMidiEvent&);
+template void TMidiChannels::Send(TRender&, const TMidiEvent&);
 
 double MidiRenderSeconds(const TMidiFile& mf, double tailSeconds) { return mf.Duration + std::max(0.0, tailSeconds); }
 

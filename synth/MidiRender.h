@@ -11,6 +11,8 @@
 
 namespace zanit {
 
+class TRender;
+
 // The preset a channel plays for a bank and program: the exact one, else
 // for percussion (bank 128) its preset 0, else bank 0 with that program;
 // none when nothing fits.
@@ -21,8 +23,10 @@ RPresetData* FindPresetFor(TSf2Riff& doc, int bank, int program);
 class TMidiChannels {
  public:
   explicit TMidiChannels(TSf2Riff& doc);
-  // Handles one channel message through `synth`.
-  void Send(TSynth& synth, const TMidiEvent& e);
+  // Handles one channel message through `synth`: a TSynth, or a running
+  // TRender (whose audio thread it then never holds up).
+  template <class TTarget>
+  void Send(TTarget& synth, const TMidiEvent& e);
   RPresetData* PresetOf(int chnl);
 
  private:

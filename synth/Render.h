@@ -1,7 +1,13 @@
 #pragma once
 // The live playback engine: one at a time, created on demand. It owns the
-// synthesizer and an audio output; notes, controllers and rendering meet
-// under one mutex, held only for a note entry or one block.
+// synthesizer and an audio output. The output's thread never waits: notes
+// are prepared by the calling thread and handed over, with every other
+// note, controller and setting change, through a lock-free queue that each
+// block empties first; ended voices come back the same way and are freed
+// by the callers. The callers take turns on a mutex of their own, and keep
+// a book of the keys they sent, so that questions about playing notes are
+// answered without the audio thread.
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -11,6 +17,7 @@
 #include <vector>
 
 #include "AudioOutput.h"
+#include "SpscQueue.h"
 #include "Synth.h"
 
 namespace zanit {
@@ -81,6 +88,8 @@ class TRender final : private IRenderSource {
   // Starts a note; the sample data it needs is loaded before the lock is
   // taken. Velocity 0 is a note-off. Returns the number of voices started.
   int NoteOn(int chnl, int key, int vel);
+  // The same with a source of its own (a MIDI player's channel preset).
+  int NoteOn(int chnl, int key, int vel, const TPlaySource& src);
   void NoteOff(int chnl, int key);
   void AllLiveKeysOff(bool forced);
   bool IsNotePlaying(int note);
@@ -89,23 +98,42 @@ class TRender final : private IRenderSource {
   // Settings the renderer reads; changed here, never read inside a block.
   void SetInterpolation(TInterpolation mode);
   void SetReverbOn(bool on);
-  // Runs `f` on the synthesizer under the engine's lock, e.g. a MIDI
-  // player's channel messages. False (and nothing run) once stopping.
+  // The reverb's amount and width (0..100) and room size (0..5), without
+  // holding up the audio thread as WithSynth would.
+  void SetReverbParams(int amount, int width, int roomSize);
+  // The velocity of a note of that key that is down (any channel), 0 when
+  // none is.
+  int DownVelocity(int note);
+  // Runs `f` on the synthesizer with the audio thread kept out of it (a
+  // block that comes meanwhile is silent: for rare changes only, never per
+  // note). False (and nothing run) once stopping.
   template <class F>
   bool WithSynth(F&& f) {
-    std::lock_guard<std::mutex> lock(mu_);
+    std::lock_guard<std::mutex> lock(ctlMu_);
     if (stop_) return false;
+    Park();
+    CollectEnded();
     f(*synth_);
+    RebuildKeyBook();
+    Unpark();
     return true;
   }
 
-  // Runs `f` on the synthesizer under the engine's lock even after Stop
-  // (inspection by tests and tools).
+  // Runs `f` on the synthesizer, every message sent before applied, even
+  // after Stop (inspection by tests and tools).
   template <class F>
   void InspectSynth(F&& f) {
-    std::lock_guard<std::mutex> lock(mu_);
+    std::lock_guard<std::mutex> lock(ctlMu_);
+    Park();
     f(static_cast<const TSynth&>(*synth_));
+    Unpark();
   }
+
+  // Blocks that took longer to render than they last (late), and blocks
+  // left silent because a WithSynth or InspectSynth call had the
+  // synthesizer, since the start.
+  uint64_t LateBlocks() const { return lateBlocks_.load(); }
+  uint64_t SkippedBlocks() const { return skippedBlocks_.load(); }
 
   uint32_t SampleRate() const { return sampleRate_; }
   uint32_t BlockLength() const { return blockLength_; }
@@ -114,27 +142,63 @@ class TRender final : private IRenderSource {
   uint64_t FramesRendered() const { return frames_.load(); }
 
  private:
+  // A message for the audio thread.
+  struct TCommand {
+    enum TKind : uint8_t { Start, Off, Controller, Bend, AllOff, Interpolation, ReverbOn, Reverb } Kind = Start;
+    uint8_t Chnl = 0;
+    int16_t A = 0, B = 0;
+    EventRec* Note = nullptr;
+  };
+  // What the callers know of a note they started.
+  struct TKeyEntry {
+    EventRec* Note;
+    uint8_t Chnl, Key, Class, Vel;
+    TKeyStates State;
+  };
+
   TRender() = default;
   void RenderFloat(float* left, float* right, uint32_t frames) override;
   void RenderShort(TShortStereoSample* out, uint32_t frames) override;
   void RenderBlock(TShortStereoSample* out, uint32_t n);
+  // Caller side, under ctlMu_.
+  void Post(const TCommand& c);
+  void Park();    // waits until no block renders, then keeps them out
+  void Unpark();  // (both apply the messages still queued)
+  void ApplyQueued();
+  void Apply(const TCommand& c);
+  void CollectEnded();
+  void RebuildKeyBook();
+  void BookRelease(TKeyEntry& k, bool honourHold);
+  int StartPrepared(int chnl, int key, int vel, const TPlaySource& src);
 
   std::unique_ptr<IAudioOutput> output_;
   std::unique_ptr<TSynth> synth_;
   TPlaySource source_;
-  std::mutex mu_;      // the synthesizer: note entry and every block
+  std::mutex ctlMu_;   // the callers: preparing notes, the pools, the queue's producing side, the key book
   std::mutex stopMu_;  // concurrent Stop calls all wait for the end
+  // Who has the synthesizer: 0 nobody, 1 a block, 2 a parked caller.
+  std::atomic<int> owner_{0};
+  std::unique_ptr<TSpscQueue<TCommand>> commands_;
+  std::vector<TKeyEntry> keys_;  // notes sent and not yet ended, in order
+  std::vector<EventRec*> ended_;
+  std::array<bool, 16> pedal_{};
   std::vector<TShortStereoSample> block_;
   std::atomic<bool> stop_{false};
   std::atomic<bool> running_{false};
   std::atomic<uint64_t> frames_{0};
-  // Note entries working outside mu_ (loading sample data); Stop waits for
-  // them, so the documents may be freed once it returns.
+  std::atomic<uint64_t> lateBlocks_{0}, skippedBlocks_{0};
+  // Note entries working outside ctlMu_ (loading sample data); Stop waits
+  // for them, so the documents may be freed once it returns.
   std::atomic<int> entries_{0};
   std::atomic<bool> ownsSlot_{false};
   uint32_t sampleRate_ = 0, blockLength_ = 0;
   float mainVolume_ = 1.0f;
 };
+
+// True on a thread while it renders an engine block: code there must not
+// allocate, free, lock or read files (a test's replaced operator new can
+// refuse to).
+bool InAudioBlock();
 
 // The engine that runs now, or null: one still starting or already
 // stopping is not found.

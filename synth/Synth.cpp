@@ -1,6 +1,7 @@
 #include "Synth.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "Modulators.h"
@@ -41,6 +42,8 @@ TSynth::TSynth(const TSynthConfig& config)
   MixL.assign(blockLength_, 0.0f);
   MixR.assign(blockLength_, 0.0f);
   ResetControllers(-1);
+  // Built on first use: here, not in the first block that renders.
+  SincTables();
 }
 
 TSynth::~TSynth() = default;
@@ -75,7 +78,34 @@ void TSynth::FreeNote(EventRec* n) {
   freeNotes_.push_back(n);
 }
 
-void TSynth::CollectReleased() {
+void TSynth::RetireVoice(WNoteWaveRec* v) {
+  // The queues hold every voice and note of the pools, so they never fill.
+  if (!retiredVoices_ || !retiredVoices_->Push(v)) FreeVoice(v);
+}
+
+void TSynth::RetireNote(EventRec* n) {
+  for (WNoteWaveRec* v : n->WTRz)
+    if (v) RetireVoice(v);
+  n->WTRz.clear();
+  if (!retiredNotes_ || !retiredNotes_->Push(n)) freeNotes_.push_back(n);
+}
+
+void TSynth::DeferReleases() {
+  if (retiredVoices_) return;
+  retiredVoices_ = std::make_unique<TSpscQueue<WNoteWaveRec*>>(voicePool_.size());
+  retiredNotes_ = std::make_unique<TSpscQueue<EventRec*>>(notePool_.size());
+}
+
+void TSynth::CollectReleased(std::vector<EventRec*>* ended) {
+  if (retiredVoices_) {
+    WNoteWaveRec* v = nullptr;
+    while (retiredVoices_->Pop(v)) freeVoices_.push_back(v);
+    EventRec* n = nullptr;
+    while (retiredNotes_->Pop(n)) {
+      freeNotes_.push_back(n);
+      if (ended) ended->push_back(n);
+    }
+  }
   for (WNoteWaveRec* v : freeVoices_) {
     v->Wave.L.reset();
     v->Wave.R.reset();
@@ -89,15 +119,23 @@ int TSynth::NumVoices() const {
 }
 
 int TSynth::NoteOn(int chnl, int key, int vel, const TPlaySource& src, TCreateWaveReport* report) {
-  if (StopFlag) return 0;
+  int n = 0;
+  if (EventRec* note = PrepareNote(chnl, key, vel, src, n, report)) StartNote(note);
+  return n;
+}
+
+EventRec* TSynth::PrepareNote(int chnl, int key, int vel, const TPlaySource& src, int& voices,
+                              TCreateWaveReport* report) {
+  voices = 0;
+  if (StopFlag) return nullptr;
   if (vel <= 0) {
     NoteOff(chnl, key);
-    return 0;
+    return nullptr;
   }
   EventRec* note = NewNote();
   if (!note) {
     Info_2("MidiInProc: no free note");
-    return 0;
+    return nullptr;
   }
   note->Note = static_cast<uint8_t>(std::clamp(key, 0, 127));
   note->Vel = static_cast<uint8_t>(std::clamp(vel, 0, 127));
@@ -106,14 +144,18 @@ int TSynth::NoteOn(int chnl, int key, int vel, const TPlaySource& src, TCreateWa
   if (n == 0 || note->WTRz.empty()) {
     Info_2("MidiInProc: CreateWave resulted in zero data");
     FreeNote(note);
-    return 0;
+    return nullptr;
   }
+  voices = n;
+  return note;
+}
+
+void TSynth::StartNote(EventRec* note) {
   if (note->WExclusiveClass > 0)
     for (EventRec* e : events_)
       if (e->WExclusiveClass == note->WExclusiveClass) CutNote(e, true);
   AddCCModulators(*note);
   events_.push_back(note);
-  return n;
 }
 
 void TSynth::NoteOff(int chnl, int key) {
@@ -270,9 +312,68 @@ void TSynth::PitchBend(int chnl, int value) {
 }
 
 void TSynth::Clear() {
-  for (EventRec* e : events_) FreeNote(e);
+  for (EventRec* e : events_) RetireNote(e);
   events_.clear();
   Reverb.Mute();
+}
+
+void TSynth::SetRenderThreads(unsigned threads) {
+  if (threads <= 1)
+    workers_.reset();
+  else if (!workers_ || workers_->Threads() != threads)
+    workers_ = std::make_unique<TRenderWorkers>(threads);
+}
+
+unsigned TSynth::RenderThreads() const { return workers_ ? workers_->Threads() : 1; }
+
+// Each voice renders alone into a zeroed buffer: a voice adds v * x to a
+// frame, and 0 + v * x is v * x exactly, so adding the buffers in the
+// voices' order gives the sums of the serial path; which thread rendered
+// which voice does not show.
+void TSynth::RenderVoicesParallel(const TBlockContext& ctx) {
+  jobs_.clear();
+  jobKeys_.clear();
+  for (EventRec* note : events_)
+    for (WNoteWaveRec*& v : note->WTRz)
+      if (v) {
+        jobs_.push_back(&v);
+        jobKeys_.push_back(note->WKeyState);
+      }
+  const size_t n = jobs_.size(), frames = ctx.Frames;
+  if (n == 0) return;
+  jobAlive_.assign(n, 0);
+  if (jobMix_.size() < n * 2 * frames) jobMix_.resize(n * 2 * frames);
+  std::atomic<size_t> next{0};
+  auto renderVoices = [&](unsigned) {
+    for (size_t j; (j = next.fetch_add(1, std::memory_order_relaxed)) < n;) {
+      float* l = jobMix_.data() + j * 2 * frames;
+      std::fill(l, l + 2 * frames, 0.0f);
+      TBlockContext c = ctx;
+      c.MixL = l;
+      c.MixR = l + frames;
+      jobAlive_[j] = RenderVoice(c, **jobs_[j], jobKeys_[j]) ? 1 : 0;
+    }
+  };
+  workers_->Run(renderVoices);
+  // The mix, split by frames: every frame still adds the voices in order.
+  const unsigned parts = workers_->Threads();
+  auto mix = [&](unsigned w) {
+    const size_t from = frames * w / parts, to = frames * (w + 1) / parts;
+    for (size_t j = 0; j < n; ++j) {
+      const float* l = jobMix_.data() + j * 2 * frames;
+      const float* r = l + frames;
+      for (size_t i = from; i < to; ++i) {
+        ctx.MixL[i] += l[i];
+        ctx.MixR[i] += r[i];
+      }
+    }
+  };
+  workers_->Run(mix);
+  for (size_t j = 0; j < n; ++j)
+    if (!jobAlive_[j]) {
+      RetireVoice(*jobs_[j]);
+      *jobs_[j] = nullptr;
+    }
 }
 
 void TSynth::Render(TShortStereoSample* out, uint32_t frames) {
@@ -293,18 +394,21 @@ void TSynth::RenderBlock(TShortStereoSample* out, uint32_t frames) {
   ctx.Frames = frames;
   ctx.Interp = Interpolation;
 
+  if (workers_ && workers_->Threads() > 1) {
+    RenderVoicesParallel(ctx);
+  } else {
+    for (EventRec* note : events_)
+      for (WNoteWaveRec*& v : note->WTRz)
+        if (v && !RenderVoice(ctx, *v, note->WKeyState)) {
+          RetireVoice(v);
+          v = nullptr;
+        }
+  }
   for (EventRec*& note : events_) {
-    for (WNoteWaveRec*& v : note->WTRz) {
-      if (!v) continue;
-      if (!RenderVoice(ctx, *v, note->WKeyState)) {
-        FreeVoice(v);
-        v = nullptr;
-      }
-    }
     auto& list = note->WTRz;
     list.erase(std::remove(list.begin(), list.end(), nullptr), list.end());
     if (list.empty()) {
-      FreeNote(note);
+      RetireNote(note);
       note = nullptr;
     }
   }

@@ -1,16 +1,21 @@
 #pragma once
 // The synthesizer core: live notes and their voices, controllers, and the
-// block renderer with reverb and 16-bit output. It takes no locks: the
-// engine that drives it from several threads serializes the calls (note
-// entry and each Render call under one mutex). Render never allocates,
+// block renderer with reverb and 16-bit output. It takes no locks. Offline,
+// one thread makes every call. The live engine splits it: the callers'
+// side prepares notes (PrepareNote) and owns the pools, the audio thread
+// starts them (StartNote), applies messages and renders, and hands ended
+// voices back (DeferReleases, CollectReleased). Render never allocates,
 // frees, reads files or settings: voices and notes come from pools made at
 // construction, and sample data is fetched when a note starts.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "CreateWave.h"
+#include "RenderWorkers.h"
 #include "Reverb.h"
+#include "SpscQueue.h"
 #include "SynthTables.h"
 #include "SynthTypes.h"
 #include "VoiceRender.h"
@@ -51,8 +56,16 @@ class TSynth : private IVoicePool {
 
   // --- note entry ---
   // Starts a note; returns its number of voices (0: nothing answered and
-  // no note was added).
+  // no note was added). The same as PrepareNote followed by StartNote.
   int NoteOn(int chnl, int key, int vel, const TPlaySource& src, TCreateWaveReport* report = nullptr);
+  // The first half of a note-on: builds the note and its voices from the
+  // pools and the document (null when it has none), touching nothing that
+  // Render reads. `voices` receives the number of voices.
+  EventRec* PrepareNote(int chnl, int key, int vel, const TPlaySource& src, int& voices,
+                        TCreateWaveReport* report = nullptr);
+  // The second half: the prepared note sounds from the next block on
+  // (exclusive classes cut, controller history applied).
+  void StartNote(EventRec* note);
   // Releases every note of that key and channel (hold pedal honoured).
   void NoteOff(int chnl, int key);
   // Controller message; always true. Reserved controllers only act as hold
@@ -72,13 +85,27 @@ class TSynth : private IVoicePool {
   // --- rendering ---
   // Renders `frames` frames (any number; done in blocks) into `out`.
   void Render(TShortStereoSample* out, uint32_t frames);
+  // Offline rendering on `threads` threads (counting the caller): the
+  // voices of a block are shared out, each into a buffer of its own, and
+  // mixed in their fixed order, so the output is the same for any number.
+  // 0 or 1: everything on the calling thread. Never for the live engine,
+  // whose audio thread must not wait for other threads.
+  void SetRenderThreads(unsigned threads);
+  unsigned RenderThreads() const;
 
   // --- state ---
   const std::vector<EventRec*>& Events() const { return events_; }
   int NumVoices() const;
   // Drops the sample buffers still referenced by ended voices. Never
-  // called from Render, which must not free memory.
-  void CollectReleased();
+  // called from Render, which must not free memory. With deferred
+  // releases, the notes given back since the last call are added to
+  // `ended` when given.
+  void CollectReleased(std::vector<EventRec*>* ended = nullptr);
+  // From now on, voices and notes that end (in Render, Clear, a cut) go
+  // back to the pools only through CollectReleased: the thread that
+  // prepares notes owns the pools, the one that renders only hands ended
+  // ones back through a queue.
+  void DeferReleases();
   // Channel state the MIDI side may need.
   bool HoldPedal(int chnl) const { return chnl >= 0 && chnl < 16 && CHoldPedal[chnl]; }
 
@@ -99,8 +126,13 @@ class TSynth : private IVoicePool {
   WNoteWaveRec* NewVoice() override;
   void FreeVoice(WNoteWaveRec* v) override;
   EventRec* NewNote();
+  // Back to the pools: at once (the preparing side), or handed back when
+  // releases are deferred (the rendering side).
   void FreeNote(EventRec* n);
+  void RetireVoice(WNoteWaveRec* v);
+  void RetireNote(EventRec* n);
   void RenderBlock(TShortStereoSample* out, uint32_t frames);
+  void RenderVoicesParallel(const TBlockContext& ctx);
 
   TSynthTables tables_;
   uint32_t blockLength_;
@@ -110,6 +142,16 @@ class TSynth : private IVoicePool {
   std::vector<EventRec*> freeNotes_;
   std::vector<EventRec*> events_;
   std::vector<float> MixL, MixR;
+  // Parallel rendering: the workers, the block's voices in mixing order
+  // (where each sits in its note's list), whether each still sounds, and
+  // their buffers (left, then right, per voice).
+  std::unique_ptr<TRenderWorkers> workers_;
+  std::vector<WNoteWaveRec**> jobs_;
+  std::vector<TKeyStates> jobKeys_;
+  std::vector<uint8_t> jobAlive_;
+  std::vector<float> jobMix_;
+  std::unique_ptr<TSpscQueue<WNoteWaveRec*>> retiredVoices_;
+  std::unique_ptr<TSpscQueue<EventRec*>> retiredNotes_;
 };
 
 }  // namespace zanit

@@ -658,6 +658,45 @@ TEST(Sf2Writer, PresetVolume) {
   EXPECT_TRUE(ui.io.Shown.empty());
 }
 
+// Untouched samples are copied by the kernel where it can, else through a
+// buffer: both ways give the same file, also with 24-bit data written at
+// its own position and an edited sample between the copied ones.
+TEST(Sf2Writer, KernelCopyAndBufferedCopyWriteTheSameFile) {
+  TTempDir dir;
+  TUserIOScope ui;
+  test::TFixBank fb = test::SimpleBank();
+  fb.ifil = {2, 4};
+  fb.WriteSm24 = true;
+  for (int i = 1; i <= 2; ++i) {
+    fb.Samples.push_back(fb.Samples[0]);
+    fb.Samples.back().Name = "copy " + std::to_string(i);
+    fb.Samples.back().Data = Ramp(1000 * i + 1, -1500 * i);
+  }
+  for (auto& s : fb.Samples)
+    for (size_t i = 0; i < s.Data.size(); ++i) s.Data24.push_back(static_cast<uint8_t>(i * 7 + s.Data.size()));
+  test::WriteBytes(dir / "src.sf2", test::BuildSf2(fb));
+  std::vector<std::vector<uint8_t>> files;
+  for (bool kernel : {true, false}) {
+    TSafeFile::SetKernelCopy(kernel);
+    auto d = Open(dir / "src.sf2");
+    ASSERT_GE(d->AllSamples.size(), 3u);
+    RSampleData* edited = d->AllSamples[1].get();
+    d->SetWave(edited, std::make_shared<const TWaveData>(Ramp(edited->NumSamples, 9)), nullptr);
+    edited->wChanged = true;
+    const fs::path out = dir / (kernel ? "k.sf2" : "b.sf2");
+    ASSERT_EQ(Save(*d, out), 0);
+    files.push_back(test::ReadBytes(out));
+    auto r = Open(out);
+    for (size_t i : {size_t{0}, size_t{2}}) {
+      EXPECT_EQ(*r->GetWaveShared(r->AllSamples[i].get()), fb.Samples[i].Data) << i;
+      EXPECT_EQ(*r->GetWaveXShared(r->AllSamples[i].get()), fb.Samples[i].Data24) << i;
+    }
+    EXPECT_EQ(*r->GetWaveShared(r->AllSamples[1].get()), Ramp(edited->NumSamples, 9));
+  }
+  TSafeFile::SetKernelCopy(true);
+  EXPECT_EQ(files[0], files[1]);
+}
+
 TEST(Sf2Writer, UnreadableSampleBecomesSilence) {
   TTempDir dir;
   TUserIOScope ui;

@@ -62,22 +62,23 @@ inline TEngineConfig NullConfig(uint32_t block = 64) {
 
 inline bool HaveJackd() { return std::system("command -v jackd >/dev/null 2>&1") == 0; }
 
-// A JACK server of its own (dummy driver, 44100 Hz, 256 frames, four
-// playback channels) for this
+// A JACK server of its own (dummy driver, 44100 Hz, 256 frames unless
+// told, four playback channels) for this
 // test process; JACK_DEFAULT_SERVER makes every client use it.
 class TJackServer {
  public:
-  bool Start() {
+  bool Start(int periodFrames = 256) {
     // The probes below fail until the server is up; keep them quiet.
     jack_set_error_function([](const char*) {});
     jack_set_info_function([](const char*) {});
     name_ = "zanit-test-" + std::to_string(getpid());
     setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
+    const std::string period = std::to_string(periodFrames);
     pid_ = fork();
     if (pid_ == 0) {
       freopen("/dev/null", "w", stdout);
       freopen("/dev/null", "w", stderr);
-      execlp("jackd", "jackd", "--no-realtime", "-n", name_.c_str(), "-d", "dummy", "-r", "44100", "-p", "256", "-P", "4",
+      execlp("jackd", "jackd", "--no-realtime", "-n", name_.c_str(), "-d", "dummy", "-r", "44100", "-p", period.c_str(), "-P", "4",
              static_cast<char*>(nullptr));
       _exit(127);
     }

@@ -71,6 +71,48 @@ TEST(EngineNull, KeyStatesAndLiveKeysOff) {
   EXPECT_FALSE(e->IsNotePlaying(-1));
 }
 
+// The callers answer "is this key down" from their own book of the notes
+// they sent; after any mix of notes, releases, the hold pedal, cuts and
+// exclusive classes it must say what the synthesizer itself says.
+TEST(EngineNull, KeyBookAgreesWithTheSynthesizer) {
+  TBank b;
+  TGenSlots excl;
+  SetGen(excl, gSampleModes, 1);
+  SetGen(excl, gExclusiveClass, 3);
+  TPlaySource exclusive;
+  exclusive.Instrument = b.d.Instrument({{b.d.Sample(Sine(4000, 100), 44100, 60, 100, 3900), excl}});
+  auto e = TRender::Create(NullConfig(32));
+  ASSERT_TRUE(e);
+  std::mt19937 rng(5);
+  for (int step = 0; step < 600; ++step) {
+    const int ch = static_cast<int>(rng() % 3), key = 60 + static_cast<int>(rng() % 6);
+    switch (rng() % 9) {
+      case 0: case 1: e->NoteOn(ch, key, 1 + static_cast<int>(rng() % 127), b.Source()); break;
+      case 2: e->NoteOn(ch, key, 90, exclusive); break;
+      case 3: e->NoteOff(ch, key); break;
+      case 4: e->KeyOff(key); break;
+      case 5: e->ApplyController(ch, 64, rng() % 2 ? 127 : 0); break;
+      case 6: if (rng() % 8 == 0) e->ApplyController(ch, rng() % 2 ? 120 : 123, 0); break;
+      case 7: if (rng() % 8 == 0) e->AllLiveKeysOff(rng() % 2 == 0); break;
+      default: e->PlayOneNote(key, 100); break;
+    }
+    std::array<int, 128> vel{};
+    bool any = false;
+    e->InspectSynth([&](const TSynth& s) {
+      any = !s.Events().empty();
+      for (const EventRec* n : s.Events())
+        if (n->WKeyState == TKeyStates::KEY_DOWN) vel[n->Note] = n->Vel;
+    });
+    // Ended notes may still be in the book until it is next read; the
+    // synthesizer has them no longer. The book never forgets a live one.
+    if (any) ASSERT_TRUE(e->IsNotePlaying(-1)) << step;
+    for (int k = 60; k < 66; ++k) {
+      ASSERT_EQ(e->IsNotePlaying(k), vel[k] != 0) << "step " << step << " key " << k;
+      ASSERT_EQ(e->DownVelocity(k), vel[k]) << "step " << step << " key " << k;
+    }
+  }
+}
+
 TEST(EngineNull, VolumeIsClampedAndApplied) {
   for (auto [db, want] : std::vector<std::pair<int, float>>{{0, 1.0f}, {-12, 0.2511886f}, {20, 3.9810717f}}) {
     auto c = NullConfig();

@@ -1,0 +1,87 @@
+// Offline rendering on several threads gives the same output, bit for bit,
+// as on one: a dense MIDI stream on a real bank, voices starting, ending
+// and being cut, controllers and the pitch wheel moving, with and without
+// reverb, in both interpolation modes.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <random>
+
+#include "MidiRender.h"
+#include "ScriptedUserIO.h"
+#include "Sf2File_IO_2.h"
+
+namespace zanit {
+namespace {
+
+const char kTimGM[] = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+
+TMidiFile DenseStream() {
+  TMidiFile mf;
+  std::mt19937 rng(11);
+  auto add = [&](double t, int status, int d1, int d2) {
+    TMidiEvent e;
+    e.Time = t;
+    e.Status = static_cast<uint8_t>(status);
+    e.Data1 = static_cast<uint8_t>(d1);
+    e.Data2 = static_cast<uint8_t>(d2);
+    mf.Events.push_back(e);
+  };
+  for (int c = 0; c < 16; ++c) add(0, 0xC0 | c, static_cast<int>(rng() % 128), 0);
+  for (int i = 0; i < 240; ++i) {
+    const double t = i * 0.008;
+    const int c = static_cast<int>(rng() % 16), key = 30 + static_cast<int>(rng() % 70);
+    add(t, 0x90 | c, key, 40 + static_cast<int>(rng() % 88));
+    add(t + 0.05 + (rng() % 100) / 100.0, 0x80 | c, key, 0);
+    if (i % 9 == 0) add(t, 0xB0 | c, std::array<int, 4>{1, 7, 10, 64}[rng() % 4], static_cast<int>(rng() % 128));
+    if (i % 13 == 0) add(t, 0xE0 | c, static_cast<int>(rng() % 128), static_cast<int>(rng() % 128));
+  }
+  std::stable_sort(mf.Events.begin(), mf.Events.end(),
+                   [](const TMidiEvent& a, const TMidiEvent& b) { return a.Time < b.Time; });
+  mf.Duration = mf.Events.back().Time;
+  return mf;
+}
+
+std::vector<TShortStereoSample> Render(TSf2Riff& doc, const TMidiFile& mf, unsigned threads, TInterpolation interp,
+                                       bool reverb, int& maxVoices) {
+  TSynth synth(TSynthConfig{44100, 1024, 1024, 1024});
+  synth.Interpolation = interp;
+  synth.ReverbOn = reverb;
+  synth.SetRenderThreads(threads);
+  std::vector<TShortStereoSample> out;
+  maxVoices = 0;
+  EXPECT_TRUE(RenderMidiFile(synth, doc, mf, 0.5, [&](const TShortStereoSample* f, uint32_t n) {
+    out.insert(out.end(), f, f + n);
+    maxVoices = std::max(maxVoices, synth.NumVoices());
+    return true;
+  }));
+  return out;
+}
+
+TEST(RenderThreads, OutputIsTheSameForAnyNumberOfThreads) {
+  if (access(kTimGM, R_OK) != 0) GTEST_SKIP() << "TimGM6mb.sf2 is not installed";
+  test::TUserIOScope ui;
+  TSf2Riff doc(kTimGM, false);
+  ASSERT_EQ(doc.FileType, 1);
+  const TMidiFile mf = DenseStream();
+  for (auto [interp, reverb] : {std::pair{TInterpolation::Normal, true}, std::pair{TInterpolation::Perfect, false}}) {
+    int voices1 = 0, voicesN = 0;
+    const auto one = Render(doc, mf, 1, interp, reverb, voices1);
+    ASSERT_GT(voices1, 8) << "the stream should keep many voices busy";
+    bool sound = false;
+    for (const auto& f : one) sound = sound || f.Le != 0;
+    EXPECT_TRUE(sound);
+    for (unsigned threads : {2u, 5u}) {
+      const auto many = Render(doc, mf, threads, interp, reverb, voicesN);
+      ASSERT_EQ(many.size(), one.size());
+      size_t firstDiff = one.size();
+      for (size_t i = 0; i < one.size() && firstDiff == one.size(); ++i)
+        if (one[i].Le != many[i].Le || one[i].Ri != many[i].Ri) firstDiff = i;
+      EXPECT_EQ(firstDiff, one.size()) << threads << " threads, interpolation " << static_cast<int>(interp);
+      EXPECT_EQ(voicesN, voices1);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zanit
