@@ -6,6 +6,7 @@
 #include "SampleConvert.h"
 #include "Sf2Model.h"
 #include "UserIO.h"
+#include "VorbisCodec.h"
 
 namespace zanit {
 
@@ -29,6 +30,12 @@ void TSf2Riff::SetWave(RSampleData* SD, TWaveArr wave, TWaveXArr waveX) {
   std::lock_guard<std::mutex> lock(WaveLock_);
   SD->Wave = std::move(wave);
   SD->WaveX = std::move(waveX);
+  // The compressed stream no longer holds this sample: the new points live
+  // in memory only until they are saved (and are never dropped before).
+  if (SD->sampleFile && SD->sampleFile->IsOgg()) {
+    SD->sampleFile.reset();
+    SD->wChanged = true;
+  }
 }
 
 std::vector<std::string> TSf2Riff::UnreadableSamples() {
@@ -59,7 +66,25 @@ bool TSf2Riff::LoadWaveLocked(RSampleData* SD) {
   if (!SD || SD->Wave) return true;
   if (FileType == 255 || IndexOfSample(SD) < 0) return false;
   try {
-    if (SD->sampleFile) {
+    if (SD->sampleFile && SD->sampleFile->IsOgg()) {
+      const TsampleFile& sf = *SD->sampleFile;
+      // The document's own compressed file is open already.
+      std::shared_ptr<TFileStream> fs = FS && sf.sFilename == FileName ? FS : TFileStream::OpenRead(sf.sFilename);
+      if (!fs) {
+        UserIO().Error("File not found: " + sf.sFilename);
+        return false;
+      }
+      auto wave = std::make_shared<TWaveData>();
+      std::string why;
+      if (SD->NumSamples > 0 && !DecodeVorbisAt(*fs, sf.FPos, sf.Bytes, SD->NumSamples, *wave, why)) {
+        UserIO().Error("The compressed sample \"" + SD->SName + "\" of " + sf.sFilename + " cannot be decoded: " +
+                       why + ".");
+        return false;
+      }
+      wave->resize(SD->NumSamples);  // a stream that ends early is silent to its stated end
+      SD->Wave = std::move(wave);
+      SD->WaveX.reset();
+    } else if (SD->sampleFile) {
       const TsampleFile& sf = *SD->sampleFile;
       auto fs = TFileStream::OpenRead(sf.sFilename);
       if (!fs) {
