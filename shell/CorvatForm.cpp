@@ -131,6 +131,7 @@ void TCorvatForm::BuildActions() {
           [this] { SaveAsCommand(); });
   Add("actAddFolder", "Add samples in folder", QKeySequence("Ctrl+Alt+A"));
   Add("actImportSf", "Import SoundFonts", QKeySequence("Ctrl+Alt+B"));
+  connect(Add("actExportSfz", "&SFZ..."), &QAction::triggered, this, [this] { ExportSfzCommand(); });
   connect(Add("actOpenWork", "Open SF2 workspace", QKeySequence("Ctrl+Alt+C")), &QAction::triggered, this,
           &TCorvatForm::OpenWorkspaceCommand);
   connect(Add("actSaveWork", "Save SF2 workspace", QKeySequence("Ctrl+Shift+C")), &QAction::triggered, this,
@@ -237,6 +238,7 @@ void TCorvatForm::BuildActions() {
 void TCorvatForm::BuildMenus() {
   auto* file = menuBar()->addMenu("&File");
   for (auto n : {"actNew", "actOpen", "actClose", "actSave", "actSaveAs"}) file->addAction(Action(n));
+  file->addMenu("&Export")->addAction(Action("actExportSfz"));
   file->addSeparator();
   for (auto n : {"actAddFolder", "actImportSf", "actOpenWork", "actSaveWork", "actSavePresets", "actPresetList"})
     file->addAction(Action(n));
@@ -721,7 +723,7 @@ void TCorvatForm::UpdateDocumentList() {
 
 void TCorvatForm::EnableCommands(bool on) {
   on = on && !browsing_;
-  for (auto n : {"actClose", "actCloseSf2", "actSaveAs", "actSave", "actNewPreset", "actNewInstrument", "actAddSamples",
+  for (auto n : {"actClose", "actCloseSf2", "actSaveAs", "actSave", "actExportSfz", "actNewPreset", "actNewInstrument", "actAddSamples",
                  "actCopySamples", "actCopy", "actCopyButton", "actDelete", "actSnapshot",
                  "tmCloseFile", "tmNewInstrument", "tmNewPreset", "tmCopySamples", "tmCopy", "tmDelete"})
     if (QAction* a = findChild<QAction*>(n)) a->setEnabled(on);
@@ -825,7 +827,7 @@ void TCorvatForm::DocumentChanged() {
 void TCorvatForm::OnOpen() {
   const QStringList files =
       prompts_->ChooseFiles("Open SoundFont", QString::fromStdString(ConfigStore().ReadString("Files", "Last Zanit source path", "")),
-                            "SoundFonts (*.sf2 *.SF2 *.dls *.DLS *.snap);;All files (*)", false);
+                            "SoundFonts (*.sf2 *.SF2 *.sf3 *.SF3 *.dls *.DLS *.snap);;All files (*)", false);
   if (files.isEmpty()) return;
   const QString f = files.first();
   QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -936,7 +938,8 @@ void TCorvatForm::HandleArguments(const QStringList& args) {
       continue;
     }
     const QString lower = a.toLower();
-    if ((lower.endsWith(".sf2") || lower.endsWith(".dls") || lower.endsWith(".snap")) && QFileInfo::exists(a))
+    if ((lower.endsWith(".sf2") || lower.endsWith(".sf3") || lower.endsWith(".dls") || lower.endsWith(".snap")) &&
+        QFileInfo::exists(a))
       OpenSoundFont(QFileInfo(a).absoluteFilePath().toStdString());
   }
   if (gotoPreset) GotoPreset(bank, preset);
@@ -970,7 +973,8 @@ bool TCorvatForm::AskSaveChanges(int tab) {
 }
 
 bool TCorvatForm::ChooseSaveTargetDialog(std::string& name) {
-  return prompts_->ChooseSaveTarget("Save SoundFont as", "SoundFonts (*.sf2)", "sf2", name);
+  return prompts_->ChooseSaveTarget("Save SoundFont as", "SoundFonts (*.sf2);;Compressed SoundFonts (*.sf3)", "sf2",
+                                    name);
 }
 
 bool TCorvatForm::CloseCommand(int tab) {
