@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <tuple>
 
 #include "SafeFile.h"
 #include "Sf2Generators.h"
@@ -124,6 +125,7 @@ struct TRegionGens {
     return 0;
   }
   int Sum(int g) const { return Inst(g) + Preset(g); }
+  bool InstDefined(int g) const { return (*split)[g].Defined || (*instGlobal)[g].Defined; }
   bool Defined(int g) const {
     return (*split)[g].Defined || (*instGlobal)[g].Defined || (*layer)[g].Defined || (*presetGlobal)[g].Defined;
   }
@@ -281,11 +283,44 @@ class TExporter {
       o.emplace_back("cutoff", Num(Hertz(fc)));
       if (const int q = z.Sum(gInitialFilterQ)) o.emplace_back("resonance", Num(q / 10.0));
     }
-    // The vibrato LFO to pitch.
-    if (const int d = z.Sum(gVibLfoToPitch)) {
-      o.emplace_back("pitchlfo_depth", std::to_string(d));
-      o.emplace_back("pitchlfo_freq", Num(Hertz(z.Sum(gFreqVibLFO))));
-      if (z.Defined(gDelayVibLFO)) o.emplace_back("pitchlfo_delay", Num(Seconds(z.Sum(gDelayVibLFO))));
+    // The modulation envelope, as the filter's and the pitch's envelope.
+    const int toFilter = z.Sum(gModEnvToFilterFc), toPitch = z.Sum(gModEnvToPitch);
+    for (const auto& [depth, eg] : {std::pair{toFilter, "fileg"}, std::pair{toPitch, "pitcheg"}}) {
+      if (depth == 0) continue;
+      const std::string p = eg;
+      o.emplace_back(p + "_depth", std::to_string(depth));
+      const struct {
+        int gen;
+        const char* op;
+      } env[] = {{gDelayModEnv, "_delay"}, {gAttackModEnv, "_attack"}, {gHoldModEnv, "_hold"},
+                 {gDecayModEnv, "_decay"}, {gReleaseModEnv, "_release"}};
+      for (const auto& e : env)
+        if (z.Defined(e.gen)) o.emplace_back(p + e.op, Num(Seconds(z.Sum(e.gen))));
+      if (z.Defined(gSustainModEnv))
+        o.emplace_back(p + "_sustain", Num(100.0 - std::clamp(z.Sum(gSustainModEnv), 0, 1000) / 10.0));
+    }
+    if (toFilter != 0 && fc >= 13500) {
+      // The envelope moves a filter that is otherwise open.
+      o.emplace_back("fil_type", "lpf_2p");
+      o.emplace_back("cutoff", Num(Hertz(fc)));
+    }
+    // The vibrato LFO to pitch; the modulation LFO to volume, filter and
+    // (when the vibrato LFO leaves it free) pitch.
+    const int vib = z.Sum(gVibLfoToPitch), modPitch = z.Sum(gModLfoToPitch);
+    const bool modOnPitch = vib == 0 && modPitch != 0;
+    if (vib != 0 || modOnPitch) {
+      const int f = modOnPitch ? gFreqModLFO : gFreqVibLFO, d = modOnPitch ? gDelayModLFO : gDelayVibLFO;
+      o.emplace_back("pitchlfo_depth", std::to_string(modOnPitch ? modPitch : vib));
+      o.emplace_back("pitchlfo_freq", Num(Hertz(z.Sum(f))));
+      if (z.Defined(d)) o.emplace_back("pitchlfo_delay", Num(Seconds(z.Sum(d))));
+    }
+    for (const auto& [depth, lfo, scale] : {std::tuple{z.Sum(gModLfoToVolume), "amplfo", 0.1},
+                                            std::tuple{z.Sum(gModLfoToFilterFc), "fillfo", 1.0}}) {
+      if (depth == 0) continue;
+      const std::string p = lfo;
+      o.emplace_back(p + "_depth", Num(depth * scale));
+      o.emplace_back(p + "_freq", Num(Hertz(z.Sum(gFreqModLFO))));
+      if (z.Defined(gDelayModLFO)) o.emplace_back(p + "_delay", Num(Seconds(z.Sum(gDelayModLFO))));
     }
     if (const int c = z.Inst(gExclusiveClass)) {
       o.emplace_back("group", std::to_string(c));
@@ -297,21 +332,20 @@ class TExporter {
     const struct {
       int gen;
       const char* what;
-    } lost[] = {{gModEnvToPitch, "modulation envelope to pitch"},
-                {gModEnvToFilterFc, "modulation envelope to filter cutoff"},
-                {gModLfoToPitch, "modulation LFO to pitch"},
-                {gModLfoToFilterFc, "modulation LFO to filter cutoff"},
-                {gModLfoToVolume, "modulation LFO to volume"},
-                {gKeynumToVolEnvHold, "key number to volume envelope hold"},
+    } lost[] = {{gKeynumToVolEnvHold, "key number to volume envelope hold"},
                 {gKeynumToVolEnvDecay, "key number to volume envelope decay"},
                 {gKeynumToModEnvHold, "key number to modulation envelope hold"},
                 {gKeynumToModEnvDecay, "key number to modulation envelope decay"},
                 {gKeynum, "fixed key number"},
                 {gVelocity, "fixed velocity"}};
     for (const auto& l : lost) {
-      const bool set = l.gen == gKeynum || l.gen == gVelocity ? z.Inst(l.gen) >= 0 : z.Sum(l.gen) != 0;
-      if (set) Note(at + ": " + l.what + " (" + std::to_string(l.gen == gKeynum || l.gen == gVelocity ? z.Inst(l.gen) : z.Sum(l.gen)) + ")");
+      // A fixed key or velocity counts when it is set to one (0 to 127).
+      const bool fixed = l.gen == gKeynum || l.gen == gVelocity;
+      const int v = fixed ? z.Inst(l.gen) : z.Sum(l.gen);
+      if (fixed ? z.InstDefined(l.gen) && v >= 0 && v <= 127 : v != 0)
+        Note(at + ": " + l.what + " (" + std::to_string(v) + ")");
     }
+    if (vib != 0 && modPitch != 0) Note(at + ": modulation LFO to pitch (" + std::to_string(modPitch) + ")");
     if (z.Inst(gStartAddrsOffset) + 32768ll * z.Inst(gStartAddrsCoarseOffset) < 0 || end > 0)
       Note(at + ": sample offsets outside the sample");
     return true;
