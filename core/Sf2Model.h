@@ -234,6 +234,10 @@ class TSf2Riff {
   // Names of the samples (ROM samples aside) whose data cannot be loaded
   // now; each is loaded and released again unless it was in memory before.
   std::vector<std::string> UnreadableSamples();
+  // Loads the data of every sample, decoding compressed samples on all
+  // cores (`threads`, 0: one per core). The names of the samples that
+  // cannot be loaded; a compressed one is named without a message.
+  std::vector<std::string> LoadAllWaves(unsigned threads = 0);
   // Holds off sample loading while the caller moves the document onto
   // another file (after a save).
   std::unique_lock<std::mutex> LockWaves() const { return std::unique_lock<std::mutex>(WaveLock_); }

@@ -425,7 +425,7 @@ bool TSf2Riff::ReadOggHeader(RSampleData& sd, const sfSample& h) {
   if (!FS || f.Bytes == 0 || end != h.dwEnd) return false;
   // The decoded length is the granule position of the stream's last page,
   // so opening decodes nothing.
-  std::vector<uint8_t> tail(static_cast<size_t>(std::min<uint64_t>(f.Bytes, 4096)));
+  std::vector<uint8_t> tail(static_cast<size_t>(std::min<uint64_t>(f.Bytes, 1024)));
   std::optional<uint64_t> points;
   while (true) {
     if (!FS->ReadExact(f.FPos + f.Bytes - tail.size(), tail.data(), tail.size())) return false;
