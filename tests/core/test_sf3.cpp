@@ -12,6 +12,7 @@
 
 #include "ScriptedUserIO.h"
 #include "Sf2Builder.h"
+#include "Sf2Retired.h"
 #include "Sf2File_IO_2.h"
 #include "Sf2Writer.h"
 #include "VorbisCodec.h"
@@ -188,6 +189,34 @@ TEST(Sf3File, SavedOpenedAndSavedAgain) {
     EXPECT_EQ(Decoded(e, k), Decoded(a, k));
   }
   EXPECT_TRUE(ui.io.Shown.empty());
+}
+
+// A sample deleted before the bank was saved over its own file comes back
+// with its points: they are read from the replaced file, not from the new one.
+TEST(Sf3File, DeletedSampleComesBackAfterTheFileWasReplaced) {
+  TTempDir dir;
+  TFixBank bank = ThreeSamples();
+  TFixSample spare = bank.Samples[0];
+  spare.Name = "Spare";
+  spare.Data = SineWave(8000, 23.3);
+  bank.Samples.push_back(spare);
+  WriteBytes(dir / "in.sf2", BuildSf2(bank));
+  TUserIOScope ui;
+  {
+    TSf2Riff src((dir / "in.sf2").string(), true);
+    ASSERT_EQ(Save(src, dir / "a.sf3"), srOk);
+  }
+  TSf2Riff doc((dir / "a.sf3").string(), true);
+  RSampleData* sd = doc.AllSamples[3].get();
+  const auto before = Decoded(doc, 3);
+  doc.ReleaseWave(sd);
+  ASSERT_TRUE(RetireSample(doc, sd));
+  ASSERT_EQ(Save(doc, dir / "a.sf3"), srOk);
+  std::unique_ptr<RSampleData> back = TakeRetiredSample(doc, sd);
+  ASSERT_NE(back, nullptr);
+  ASSERT_NE(back->Wave, nullptr);
+  EXPECT_EQ(*back->Wave, before);
+  EXPECT_TRUE(back->wChanged);
 }
 
 // Every byte range an SF3 names may be wrong: the damaged sample is
