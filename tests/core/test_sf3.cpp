@@ -12,6 +12,7 @@
 
 #include "ScriptedUserIO.h"
 #include "Sf2Builder.h"
+#include "Sf2Paste.h"
 #include "Sf2Retired.h"
 #include "Sf2File_IO_2.h"
 #include "Sf2Writer.h"
@@ -217,6 +218,27 @@ TEST(Sf3File, DeletedSampleComesBackAfterTheFileWasReplaced) {
   ASSERT_NE(back->Wave, nullptr);
   EXPECT_EQ(*back->Wave, before);
   EXPECT_TRUE(back->wChanged);
+}
+
+// Paste from a compressed bank into an SF2 bank: the decoded points go
+// with the preset, and the SF2 file holds them.
+TEST(Sf3File, PresetPastedIntoAnSf2BankKeepsItsPoints) {
+  TTempDir dir;
+  WriteBytes(dir / "in.sf2", BuildSf2(ThreeSamples()));
+  TUserIOScope ui;
+  {
+    TSf2Riff src((dir / "in.sf2").string(), true);
+    ASSERT_EQ(Save(src, dir / "a.sf3"), srOk);
+  }
+  TSf2Riff from((dir / "a.sf3").string(), true);
+  TSf2Riff to((dir / "new.sf2").string(), true, false, true);
+  RPresetData* pad = from.AllPresets[1].get();
+  ASSERT_NE(PastePreset(&to, pad, pad->Bank, pad->Preset), nullptr);
+  ASSERT_EQ(Save(to, dir / "pasted.sf2"), srOk);
+  TSf2Riff back((dir / "pasted.sf2").string(), true);
+  ASSERT_EQ(back.AllSamples.size(), 2u);
+  for (size_t k = 0; k < 2; ++k) EXPECT_EQ(Decoded(back, k), Decoded(from, k + 1)) << k;
+  EXPECT_EQ(back.AllSamples[0]->SampleLink, back.AllSamples[1].get());
 }
 
 // Every byte range an SF3 names may be wrong: the damaged sample is
