@@ -169,7 +169,8 @@ void TSf2Riff::OpenDocument(const std::string& aFileName) {
       errorShown = readErrorShown_;
     }
   }
-  if (kind.Kind == TFileKind::Dls || (kind.Kind == TFileKind::Unreadable && ext == ".dls")) {
+  // A file named as a DLS bank that is not one hears why from the DLS reader.
+  if (kind.Kind == TFileKind::Dls || (kind.Kind != TFileKind::SoundFont && ext == ".dls")) {
     TDLSFile dls(*this);
     const int32_t r = dls.ReadFile(path);
     if (r != 0) {

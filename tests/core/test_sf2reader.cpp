@@ -323,7 +323,7 @@ TEST(Sf2Reader, RefusedFiles) {
       {"empty.sf2", {}, {unknown + "nothing (it is empty)."}},
       {"text.sf2", std::vector<uint8_t>(100, 'x'), {unknown + "text."}},
       {"song.sf2", midi, {unknown + "a MIDI file."}},
-      {"bank.dls", binary, {unknown + "data starting with the bytes DE AD BE EF 00 01 02 03."}},
+      {"blob.sf2", binary, {unknown + "data starting with the bytes DE AD BE EF 00 01 02 03."}},
   };
   for (auto& c : cases) {
     const std::string path = (dir / c.name).string();
