@@ -41,6 +41,7 @@ int SaveDocumentTo(TSf2Riff& doc, const std::string& out, const char* command, c
   bool snapshot = false;
   TSaveHooks hooks;
   hooks.ReplaceReadOnly = options.Force;
+  hooks.Sf3Quality = options.Quality;
   // A bank converted from another format can only be written under a new name.
   const int r = SaveSf2File(doc, name, doc.FileType != 1, true, false, options.Backup, snapshot, {}, &hooks);
   if (r != srOk) {

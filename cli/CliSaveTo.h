@@ -4,12 +4,14 @@
 #include <string>
 
 #include "Sf2Model.h"
+#include "VorbisCodec.h"
 
 namespace zanit::cli {
 
 struct TSaveOptions {
   bool Backup = false;  // keep an existing OUT as its .bak.sf2
   bool Force = false;   // replace a read-only OUT (CheckTarget let it pass)
+  float Quality = kDefaultVorbisQuality;  // of samples encoded for an ".sf3" OUT
 };
 
 // Saves `doc` as `out`, a name CheckTarget has passed. Prints what was done

@@ -60,7 +60,8 @@ int CheckTarget(const char* command, std::string& out, TTargetKind kind, const s
     case TTargetKind::Sf2:
       if (ext == ".wav") return Refuse(command, out + " names a WAV file, not the SF2 file to write");
       if (ext.empty()) out += ".sf2";
-      else if (ext != ".sf2") return Refuse(command, out + ": the name of the SF2 file to write must end in .sf2");
+      else if (ext != ".sf2" && ext != ".sf3")
+        return Refuse(command, out + ": the name of the SF2 file to write must end in .sf2 (or .sf3, compressed)");
       break;
     case TTargetKind::Snapshot:
       if (ext != ".snap") return Refuse(command, out + ": a snapshot's name must end in .snap");

@@ -1,5 +1,6 @@
-// zanit-cli save: opens a bank and writes it as an SF2 file.
+// zanit-cli save: opens a bank and writes it as an SF2 (or SF3) file.
 #include <cstdio>
+#include <cstdlib>
 
 #include "CliSaveTo.h"
 #include "CliTarget.h"
@@ -10,14 +11,18 @@
 namespace zanit::cli {
 
 const char kSaveUsage[] =
-    "Usage: zanit-cli save IN OUT [--backup] [--force]\n"
+    "Usage: zanit-cli save IN OUT [--backup] [--force] [--quality Q]\n"
     "Opens IN (any format Zanit reads) and writes it to OUT as an SF2 file\n"
-    "(\".sf2\" is added to a name without extension).\n"
+    "(\".sf2\" is added to a name without extension), or as a compressed SF3\n"
+    "file (Ogg Vorbis samples) when OUT ends in \".sf3\".\n"
     "OUT is replaced only once the new file is completely written; it may not\n"
     "be IN itself (under any name).\n"
     "  --backup   when OUT exists, keep the old file as OUT with the extension\n"
     "             replaced by .bak.sf2\n"
     "  --force    replace OUT even when it is read-only\n"
+    "  --quality Q  Vorbis quality of the samples of an SF3 OUT, from -0.1\n"
+    "             (smallest) to 1.0 (best); default 0.6. Samples an SF3 IN\n"
+    "             holds unchanged keep their compressed data as it is.\n"
     "Pending preset volume changes are applied.\n"
     "Exit status 0 on success, 1 when IN or the data of any of its samples\n"
     "cannot be read (nothing is written then), 2 on bad arguments or a refused\n"
@@ -27,8 +32,18 @@ const char kSaveUsage[] =
 int RunSave(const TArgs& args) {
   std::vector<std::string> files;
   TSaveOptions options;
-  for (const auto& a : args) {
-    if (a == "--backup") {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--quality") {
+      char* end = nullptr;
+      const std::string v = i + 1 < args.size() ? args[++i] : "";
+      const double q = std::strtod(v.c_str(), &end);
+      if (v.empty() || *end != '\0' || !(q >= -0.1 && q <= 1.0)) {
+        std::fprintf(stderr, "zanit-cli save: --quality needs a number from -0.1 to 1.0\n");
+        return 2;
+      }
+      options.Quality = static_cast<float>(q);
+    } else if (a == "--backup") {
       options.Backup = true;
     } else if (a == "--force") {
       options.Force = true;

@@ -44,6 +44,8 @@ int RunShow(const TArgs& args);
 extern const char kShowUsage[];
 int RunEdit(const TArgs& args);
 extern const char kEditUsage[];
+int RunExportSfz(const TArgs& args);
+extern const char kExportSfzUsage[];
 
 // True when `args` asks for help.
 bool WantsHelp(const TArgs& args);

@@ -21,7 +21,7 @@ namespace {
 
 const TCommand kCommands[] = {
     {"info", "show a bank's INFO texts, presets, instruments and samples", kInfoUsage, RunInfo},
-    {"save", "open a bank and write it as an SF2 file", kSaveUsage, RunSave},
+    {"save", "open a bank and write it as an SF2 (or compressed SF3) file", kSaveUsage, RunSave},
     {"make-demo", "write the demo SoundFont", kMakeDemoUsage, RunMakeDemo},
     {"render", "play a note or a MIDI file through the synthesizer into a WAV file", kRenderUsage, RunRender},
     {"play", "play a note or a MIDI file live (JACK, PulseAudio, ALSA or null)", kPlayUsage, RunPlay},
@@ -34,6 +34,7 @@ const TCommand kCommands[] = {
     {"snapshot", "write a bank's model as a snapshot file", kSnapshotUsage, RunSnapshot},
     {"show", "print an instrument's splits grid or a preset's layers grid", kShowUsage, RunShow},
     {"edit", "change values of a split or layer as typed into the grids", kEditUsage, RunEdit},
+    {"export-sfz", "write presets as SFZ files with their samples as WAV files", kExportSfzUsage, RunExportSfz},
     {"import-wav", "add WAV files to a bank as samples (and an instrument)", kImportWavUsage, RunImportWav},
 };
 

@@ -42,19 +42,32 @@ struct T24bitSample { uint8_t b[3]; };
 struct T24bitStereoSample { T24bitSample Le, Ri; };
 struct SStereoSampleType { float Le, Ri; };
 
-// Where a sample's data lives when it is not in the document's own file.
+// The format of a sample stored as an Ogg Vorbis stream (compressed banks).
+constexpr uint16_t kFormatOggVorbis = 0x674F;
+
+// Where a sample's data lives when it is not in the document's own PCM
+// data: a WAV file, a snapshot's companion, or an Ogg Vorbis stream (of a
+// compressed bank, the document's own file included).
 struct TsampleFile {
-  uint64_t FPos = 0;      // byte position of the first frame
-  uint16_t sFormat = 1;   // 1 integer PCM, 3 float
+  uint64_t FPos = 0;      // byte position of the first frame (of the stream)
+  uint16_t sFormat = 1;   // 1 integer PCM, 3 float, kFormatOggVorbis
   uint16_t SmplSize = 2;  // bytes per frame, all channels together
   std::string sFilename;  // path
   bool IsStereo = false;  // frames hold two channels; the left one is used
+  uint64_t Bytes = 0;     // kFormatOggVorbis: the stream's length in bytes
+  bool IsOgg() const { return sFormat == kFormatOggVorbis; }
   bool operator==(const TsampleFile&) const = default;
 };
 
 // SF2 sample types.
 enum : uint16_t { stMono = 1, stRight = 2, stLeft = 4, stLinked = 8 };
 inline bool IsRomType(uint16_t t) { return t > 200; }
+// The flag of a compressed bank's sample header: the data is Ogg Vorbis.
+constexpr uint16_t kOggTypeFlag = 0x10;
+inline bool IsOggType(uint16_t t) { return !IsRomType(t) && (t & kOggTypeFlag) != 0; }
+// Decoded points per byte of Ogg Vorbis data beyond which a stream's stated
+// length is taken for damage.
+constexpr uint64_t kMaxOggPointsPerByte = 1024;
 
 struct RSampleData {
   uint32_t NumSamples = 0;
@@ -221,6 +234,10 @@ class TSf2Riff {
   // Names of the samples (ROM samples aside) whose data cannot be loaded
   // now; each is loaded and released again unless it was in memory before.
   std::vector<std::string> UnreadableSamples();
+  // Loads the data of every sample, decoding compressed samples on all
+  // cores (`threads`, 0: one per core). The names of the samples that
+  // cannot be loaded; a compressed one is named without a message.
+  std::vector<std::string> LoadAllWaves(unsigned threads = 0);
   // Holds off sample loading while the caller moves the document onto
   // another file (after a save).
   std::unique_lock<std::mutex> LockWaves() const { return std::unique_lock<std::mutex>(WaveLock_); }
@@ -232,9 +249,19 @@ class TSf2Riff {
  private:
   void OpenDocument(const std::string& aFileName);
   bool LoadWaveLocked(RSampleData* SD);
+  // A compressed sample's header: its stream and decoded length. False when
+  // the stream cannot be decoded (the sample is then empty).
+  bool ReadOggHeader(RSampleData& sd, const sfSample& h);
   mutable std::mutex WaveLock_;
   bool readErrorShown_ = false;  // ReadSf2File told the user why it failed
 };
+
+// What a file holds, judged from its first bytes.
+struct TFileKind {
+  enum { SoundFont, Dls, Other, Unreadable } Kind = Other;
+  std::string Found;  // for messages: "a MIDI file", "text", ...
+};
+TFileKind SniffFileKind(const std::string& path);
 
 // Free helpers of the model.
 bool FindFreePresetNumber(const TSf2Riff* Sf2, uint8_t& Bank, uint8_t& Preset);

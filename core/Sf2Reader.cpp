@@ -13,6 +13,7 @@
 #include "Snapshot.h"
 #include "Trace.h"
 #include "UserIO.h"
+#include "VorbisCodec.h"
 
 namespace zanit {
 
@@ -70,6 +71,65 @@ int RoundToFourDigits(int gen, int amount) {
 
 }  // namespace
 
+TFileKind SniffFileKind(const std::string& path) {
+  TFileKind k;
+  std::string why;
+  auto fs = TFileStream::OpenRead(path, &why);
+  if (!fs) {
+    k.Kind = TFileKind::Unreadable;
+    k.Found = "nothing readable (" + why + ")";
+    return k;
+  }
+  uint8_t b[16] = {};
+  const size_t n = fs->ReadAt(0, b, sizeof b);
+  auto is = [&](size_t at, const char* id) { return n >= at + 4 && std::memcmp(b + at, id, 4) == 0; };
+  auto fourcc = [&](size_t at) {
+    std::string t(reinterpret_cast<const char*>(b + at), 4);
+    for (auto& c : t)
+      if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126) c = '?';
+    return t;
+  };
+  if (is(0, "RIFF") && (is(8, "sfbk") || is(8, "sfpk"))) {
+    k.Kind = TFileKind::SoundFont;
+    k.Found = "a damaged SoundFont";
+  } else if (is(0, "RIFF") && is(8, "DLS ")) {
+    k.Kind = TFileKind::Dls;
+    k.Found = "a damaged DLS bank";
+  } else if (n == 0) {
+    k.Found = "nothing (it is empty)";
+  } else if (is(0, "RIFF") && is(8, "WAVE")) {
+    k.Found = "a WAV sound (use Add Samples for it)";
+  } else if (is(0, "RIFF") && n >= 12) {
+    k.Found = "a RIFF file of the form \"" + fourcc(8) + "\"";
+  } else if (is(0, "RIFF")) {
+    k.Found = "the start of a RIFF file, cut short";
+  } else if (is(0, "OggS")) {
+    k.Found = "an Ogg stream";
+  } else if (is(0, "MThd")) {
+    k.Found = "a MIDI file";
+  } else if (is(0, "fLaC")) {
+    k.Found = "a FLAC sound";
+  } else if (n >= 4 && b[0] == 'P' && b[1] == 'K' && b[2] == 3 && b[3] == 4) {
+    k.Found = "a ZIP archive";
+  } else if (n >= 2 && b[0] == 0x1F && b[1] == 0x8B) {
+    k.Found = "gzip-compressed data";
+  } else {
+    bool text = true;
+    for (size_t i = 0; i < n; ++i)
+      if (b[i] < 32 && b[i] != '\n' && b[i] != '\r' && b[i] != '\t') text = false;
+    if (text) {
+      k.Found = "text";
+    } else {
+      char hex[64] = {};
+      size_t at = 0;
+      for (size_t i = 0; i < std::min<size_t>(n, 8); ++i)
+        at += static_cast<size_t>(std::snprintf(hex + at, sizeof hex - at, i ? " %02X" : "%02X", b[i]));
+      k.Found = std::string("data starting with the bytes ") + hex;
+    }
+  }
+  return k;
+}
+
 void TSf2Riff::OpenDocument(const std::string& aFileName) {
   FS.reset();
   UndoStates.clear();
@@ -83,11 +143,14 @@ void TSf2Riff::OpenDocument(const std::string& aFileName) {
     ext = ".sf2";
   }
   const std::string base = std::filesystem::path(path).filename().string();
-  const bool snapshot = ext == ".snap" || (ext == ".tmp" && base.rfind("snp", 0) == 0);
+  // The content decides; a snapshot has no mark of its own, so its name does.
+  const TFileKind kind = SniffFileKind(path);
+  const bool snapshot = (kind.Kind == TFileKind::Other || kind.Kind == TFileKind::Unreadable) &&
+                        (ext == ".snap" || (ext == ".tmp" && base.rfind("snp", 0) == 0));
   FileName = snapshot ? std::string() : path;
 
   bool errorShown = false;
-  if (ext == ".sf2") {
+  if (kind.Kind == TFileKind::SoundFont || (kind.Kind == TFileKind::Unreadable && ext != ".dls" && !snapshot)) {
     if (ReadSf2File(path)) {
       try {
         FillPresetPool();
@@ -106,7 +169,8 @@ void TSf2Riff::OpenDocument(const std::string& aFileName) {
       errorShown = readErrorShown_;
     }
   }
-  if (ext == ".dls") {
+  // A file named as a DLS bank that is not one hears why from the DLS reader.
+  if (kind.Kind == TFileKind::Dls || (kind.Kind != TFileKind::SoundFont && ext == ".dls")) {
     TDLSFile dls(*this);
     const int32_t r = dls.ReadFile(path);
     if (r != 0) {
@@ -131,8 +195,12 @@ void TSf2Riff::OpenDocument(const std::string& aFileName) {
     FileType = 255;
   }
   if (snapshot && OpenSnapshotDocument(*this, path)) return;
+  TFileKind found = kind;
+  if (snapshot) found.Found = "no snapshot that can be read";
   // Anything left is not a format this program reads.
-  if (!errorShown) UserIO().Error("Unknown file format: " + (FileName.empty() ? path : FileName));
+  if (!errorShown)
+    UserIO().Error("Unknown file format: " + (FileName.empty() ? path : FileName) + "\nThe file holds " +
+                   found.Found + ".");
   FileType = 255;
   FS.reset();
 }
@@ -335,18 +403,48 @@ bool TSf2Riff::ReadSf2File(const std::string& path) {
   for (auto& h : PHDR)
     if (h.wBank > 255) h.wBank = static_cast<uint16_t>(h.wBank >> 7);
 
-  // Compressed (SF3) banks hold Ogg data where PCM is expected.
-  bool compressed = ifil.wMajor >= 3;
-  for (size_t i = 0; i + 1 < Raw.shdr.size(); ++i)
-    if (!IsRomType(Raw.shdr[i].sfSampleType) && (Raw.shdr[i].sfSampleType & 0x10)) compressed = true;
-  if (compressed) {
-    UserIO().Error("The SoundFont " + path +
-                   " holds compressed (SF3) samples. Zanit reads uncompressed SoundFonts only.");
-    readErrorShown_ = true;
-    FileType = 255;
-    return false;
-  }
   return FileType != 255;
+}
+
+bool TSf2Riff::ReadOggHeader(RSampleData& sd, const sfSample& h) {
+  sd.SampleType = static_cast<uint16_t>(h.sfSampleType & ~kOggTypeFlag);
+  sd.SampleRate = h.dwSampleRate;
+  sd.OriginalKey = h.byOriginalKey;
+  sd.Correction = h.shCorrection;
+  sd.FileOfs = h.dwStart;
+  sd.NumSamples = 0;
+  sd.Startloop = sd.Endloop = 0;
+  // Start and end are byte offsets of the stream in the smpl data.
+  const uint64_t start = std::min<uint64_t>(h.dwStart, SampleChunkSize);
+  const uint64_t end = std::clamp<uint64_t>(h.dwEnd, start, SampleChunkSize);
+  TsampleFile f;
+  f.FPos = SampleFPos + start;
+  f.sFormat = kFormatOggVorbis;
+  f.sFilename = FileName;
+  f.Bytes = end - start;
+  sd.sampleFile = f;
+  if (!FS || f.Bytes == 0 || end != h.dwEnd) return false;
+  // The decoded length is the granule position of the stream's last page,
+  // so opening decodes nothing.
+  std::vector<uint8_t> tail(static_cast<size_t>(std::min<uint64_t>(f.Bytes, 1024)));
+  std::optional<uint64_t> points;
+  while (true) {
+    if (!FS->ReadExact(f.FPos + f.Bytes - tail.size(), tail.data(), tail.size())) return false;
+    points = OggFinalGranule(tail.data(), tail.size());
+    if (points || tail.size() == std::min<uint64_t>(f.Bytes, kMaxOggPage)) break;
+    tail.resize(static_cast<size_t>(std::min<uint64_t>(f.Bytes, kMaxOggPage)));
+  }
+  // Vorbis needs a few bits per point even for silence; a length far
+  // beyond that is a damaged header, not a sample.
+  if (!points || *points > kMaxOggPointsPerByte * f.Bytes || *points > 0x7FFFFFFFu) return false;
+  sd.NumSamples = static_cast<uint32_t>(*points);
+  // Loop points count from the decoded sample's first point.
+  if (static_cast<uint64_t>(h.dwStartloop) + 10 <= sd.NumSamples && h.dwEndloop <= sd.NumSamples &&
+      h.dwStartloop < h.dwEndloop) {
+    sd.Startloop = h.dwStartloop;
+    sd.Endloop = h.dwEndloop;
+  }
+  return true;
 }
 
 void TSf2Riff::FillPresetPool() {
@@ -360,6 +458,7 @@ void TSf2Riff::FillPresetPool() {
   // --- samples ---
   const size_t nSamples = Raw.shdr.empty() ? 0 : Raw.shdr.size() - 1;
   bool romWarned = false;
+  std::vector<std::string> damaged;  // compressed samples that cannot be decoded
   for (size_t i = 0; i < nSamples; ++i) {
     const sfSample& h = Raw.shdr[i];
     auto sd = std::make_unique<RSampleData>();
@@ -368,7 +467,12 @@ void TSf2Riff::FillPresetPool() {
     sd->NumSamples = h.dwEnd >= h.dwStart ? h.dwEnd - h.dwStart : 0;
     sd->Changed = false;
     TString30 name = NameFromField(h.achSampleName);
-    if (!IsRomType(h.sfSampleType)) {
+    if (!dls && IsOggType(h.sfSampleType)) {
+      sd->SName = name;
+      if (!ReadOggHeader(*sd, h)) damaged.push_back(name);
+      AllSamples.push_back(std::move(sd));
+      continue;
+    } else if (!IsRomType(h.sfSampleType)) {
       sd->SName = name;
       sd->FileOfs = h.dwStart;
       if (dls) {
@@ -414,6 +518,12 @@ void TSf2Riff::FillPresetPool() {
       }
     }
     AllSamples.push_back(std::move(sd));
+  }
+  if (!damaged.empty()) {
+    std::string list;
+    for (const auto& d : damaged) list += "\n" + d;
+    UserIO().Warning("The compressed data of " + std::to_string(damaged.size()) + " sample(s) in " + FileName +
+                     " is damaged; they stay silent:" + list);
   }
   // Stereo links: only a valid, mutual link between two L/R samples counts.
   for (size_t i = 0; i < nSamples; ++i) {

@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "Sf2Undo.h"
+#include "VorbisCodec.h"
 
 namespace zanit {
 
@@ -43,6 +44,24 @@ std::unique_ptr<T> Remove(std::vector<std::unique_ptr<T>>& list, T* p) {
 // Reads a retired sample's points from the file it was retired with.
 void RescueData(TRetiredSample& r) {
   RSampleData& sd = *r.Obj;
+  if (!sd.Wave && r.FS && sd.sampleFile && sd.sampleFile->IsOgg() && sd.sampleFile->sFilename == r.FS->Path()) {
+    // A compressed stream of the replaced file: decoded from it while it is
+    // still open, as the new file holds other data at that place.
+    try {
+      auto wave = std::make_shared<TWaveData>();
+      std::string why;
+      if (sd.NumSamples > 0 &&
+          !DecodeVorbisAt(*r.FS, sd.sampleFile->FPos, sd.sampleFile->Bytes, sd.NumSamples, *wave, why))
+        return;
+      wave->resize(sd.NumSamples);
+      sd.Wave = std::move(wave);
+      sd.sampleFile.reset();
+      sd.wChanged = true;
+      sd.Changed = true;
+    } catch (const std::bad_alloc&) {
+    }
+    return;
+  }
   if (sd.Wave || sd.sampleFile || !r.FS) return;
   const uint64_t n = sd.NumSamples;
   if (static_cast<uint64_t>(sd.FileOfs) + n > r.SampleChunkSize / 2) return;

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 #include "Sf2WriterTables.h"
 #include "TextCodec.h"
@@ -155,12 +156,101 @@ int WriteSampleData(TSf2Riff& Sf2, TSafeFile& out, const TSampleLayout& layout, 
   return srOk;
 }
 
+// The streams of a compressed file, into `layout.Ogg`. A stream that was
+// read from a compressed file and whose points were not changed since is
+// taken as it is (no second lossy generation); other samples are encoded,
+// a batch at a time on all cores. A sample whose data cannot be read gets
+// no stream and is named in `unreadable`.
+int BuildOggStreams(TSf2Riff& Sf2, float quality, TSampleLayout& layout, const TProgress& progress,
+                    std::vector<std::string>& unreadable) {
+  const size_t n = Sf2.AllSamples.size();
+  layout.Ogg.assign(n, {});
+  if (progress.Step(0, Format("Compressing %d samples", static_cast<int>(n)))) return srSamplesAborted;
+  const unsigned workers = std::max(1u, std::thread::hardware_concurrency());
+  const size_t batch = 4 * static_cast<size_t>(workers);
+  for (size_t b = 0; b < n; b += batch) {
+    const size_t e = std::min(n, b + batch);
+    std::vector<TWaveArr> waves(e - b);
+    std::vector<bool> wasLoaded(e - b);
+    for (size_t k = b; k < e; ++k) {
+      RSampleData* sd = Sf2.AllSamples[k].get();
+      if (IsRomType(sd->SampleType)) continue;
+      const std::optional<TsampleFile>& f = sd->sampleFile;
+      if (f && f->IsOgg() && !sd->wChanged) {
+        std::shared_ptr<TFileStream> fs =
+            Sf2.FS && f->sFilename == Sf2.FileName ? Sf2.FS : TFileStream::OpenRead(f->sFilename);
+        std::vector<uint8_t>& o = layout.Ogg[k];
+        if (fs && f->FPos <= fs->Size() && f->Bytes <= fs->Size() - f->FPos) {
+          o.resize(static_cast<size_t>(f->Bytes));
+          if (fs->ReadExact(f->FPos, o.data(), o.size())) continue;
+        }
+        o.clear();
+        if (sd->NumSamples > 0) unreadable.push_back(sd->SName);
+        continue;
+      }
+      if (sd->NumSamples == 0) continue;
+      wasLoaded[k - b] = sd->WaveLoaded();
+      waves[k - b] = Sf2.GetWaveShared(sd);
+      if (!waves[k - b]) unreadable.push_back(sd->SName);
+    }
+    // Each worker takes the next sample of the batch that needs encoding.
+    std::atomic<size_t> next{b};
+    std::vector<std::string> why(e - b);
+    auto work = [&]() {
+      for (size_t k; (k = next++) < e;) {
+        const TWaveData* w = waves[k - b].get();
+        if (!w) continue;
+        const RSampleData* sd = Sf2.AllSamples[k].get();
+        try {
+          if (!EncodeVorbis(w->data(), std::min<size_t>(w->size(), sd->NumSamples), sd->SampleRate, quality,
+                            static_cast<int>(k), layout.Ogg[k], why[k - b]))
+            layout.Ogg[k].clear();
+        } catch (const std::bad_alloc&) {
+          why[k - b] = "not enough memory";
+          layout.Ogg[k].clear();
+        }
+      }
+    };
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < workers && t < e - b; ++t) pool.emplace_back(work);
+    work();
+    for (auto& t : pool) t.join();
+    for (size_t k = b; k < e; ++k) {
+      if (!why[k - b].empty()) unreadable.push_back(Sf2.AllSamples[k]->SName + " (" + why[k - b] + ")");
+      waves[k - b].reset();
+      if (!wasLoaded[k - b]) Sf2.ReleaseWave(Sf2.AllSamples[k].get());
+    }
+    if (progress.Step(static_cast<int>(e),
+                      Format("Compressed %d of %d samples", static_cast<int>(e), static_cast<int>(n))))
+      return srSamplesAborted;
+  }
+  return srOk;
+}
+
+// The streams of a compressed file, each padded to an even length.
+bool WriteOggStreams(TSafeFile& out, const TSampleLayout& layout) {
+  for (const auto& o : layout.Ogg) {
+    if (!out.Write(o.data(), o.size())) return false;
+    if ((o.size() & 1) && !out.WriteZeros(1)) return false;
+  }
+  return true;
+}
+
 // Steps 11 to 14: the whole file into `out`. Sizes are known before the
 // first byte is written, so every chunk header is written once, correctly.
-int WriteFile(TSf2Riff& Sf2, TSafeFile& out, TSampleLayout& layout, uint64_t& smplPos, uint64_t& sm24Pos,
-              const TProgress& progress, std::vector<std::string>& unreadable) {
+int WriteFile(TSf2Riff& Sf2, TSafeFile& out, TSampleLayout& layout, float quality, uint64_t& smplPos,
+              uint64_t& sm24Pos, const TProgress& progress, std::vector<std::string>& unreadable) {
+  // The version tells readers whether the samples are PCM or Ogg Vorbis.
+  const sfVersion oldIfil = Sf2.ifil;
+  if (layout.Compressed) Sf2.ifil = {3, 1};
+  else if (Sf2.ifil.wMajor >= 3) Sf2.ifil = {2, 1};
   const std::vector<uint8_t> info = BuildInfoList(Sf2);
+  Sf2.ifil = oldIfil;
   TPdtaTables t;
+  if (layout.Compressed) {
+    const int r = BuildOggStreams(Sf2, quality, layout, progress, unreadable);
+    if (r != srOk) return r;
+  }
   if (!LayoutSamples(Sf2, layout, t) || layout.Points == 0) return srNoLayout;
   // The tables are small: building them first refuses a document that does
   // not fit the format before hundreds of megabytes are written.
@@ -185,7 +275,8 @@ int WriteFile(TSf2Riff& Sf2, TSafeFile& out, TSampleLayout& layout, uint64_t& sm
     return fail();
   smplPos = out.Position();
   sm24Pos = layout.With24 ? smplPos + layout.SmplSize() + 8 : 0;
-  const int r = WriteSampleData(Sf2, out, layout, sm24Pos, progress, unreadable);
+  const int r = layout.Compressed ? (WriteOggStreams(out, layout) ? srOk : srException)
+                                  : WriteSampleData(Sf2, out, layout, sm24Pos, progress, unreadable);
   if (r == srException) return fail();
   if (r != srOk) return r;
   if (layout.With24 &&
@@ -245,7 +336,7 @@ int PutInPlace(TSafeFile& out, const std::string& target, bool backup, std::stri
   // write beside it under a numbered name.
   const fs::path stem = fs::path(target).replace_extension("");
   for (int i = 1; i < 1000; ++i) {
-    const std::string candidate = stem.string() + " (" + std::to_string(i) + ").sf2";
+    const std::string candidate = stem.string() + " (" + std::to_string(i) + ")" + LowerExt(target);
     if (fs::exists(fs::symlink_status(candidate, ec))) continue;
     if (out.CommitToNew(candidate)) {
       UserIO().Error("File " + target + " is locked and could not be overwritten. Created file " + candidate +
@@ -267,6 +358,19 @@ void SwitchToNewFile(TSf2Riff& Sf2, const std::string& written, const TSampleLay
       sd->FileOfs = layout.Start[k];
       sd->sampleFile.reset();  // its data now lives in the new file
       sd->wChanged = false;    // what is in memory is what was written
+      if (layout.Compressed && !IsRomType(sd->SampleType)) {
+        // The file holds the encoded points, which differ from those in
+        // memory: they are decoded again when next needed.
+        TsampleFile f;
+        f.FPos = smplPos + layout.Start[k];
+        f.sFormat = kFormatOggVorbis;
+        f.sFilename = written;
+        f.Bytes = layout.Ogg[k].size();
+        sd->sampleFile = f;
+        if (f.Bytes == 0) sd->NumSamples = sd->Startloop = sd->Endloop = 0;
+        sd->Wave.reset();
+        sd->WaveX.reset();
+      }
     }
     Sf2.SampleFPos = static_cast<uint32_t>(smplPos);
     Sf2.SampleChunkSize = layout.SmplSize();
@@ -323,7 +427,7 @@ int SaveSf2File(TSf2Riff& Sf2, std::string& FileName, bool SaveAs, bool /*NoHour
     }
     if (ext.empty()) {
       name += ".sf2";
-    } else if (ext != ".sf2") {
+    } else if (ext != ".sf2" && ext != ".sf3") {
       UserIO().Error("File extension not supported! File NOT saved");
       return srNotWritten;
     }
@@ -365,12 +469,14 @@ int SaveSf2File(TSf2Riff& Sf2, std::string& FileName, bool SaveAs, bool /*NoHour
   progress.On = ShowProgress && Sf2.AllSamples.size() > 100;
   if (progress.On) UserIO().ProgressStart("Writing...", "Writing SoundFont", static_cast<int>(Sf2.AllSamples.size()) + 9);
   TSampleLayout layout;
+  layout.Compressed = LowerExt(name) == ".sf3";
+  const float quality = Hooks ? Hooks->Sf3Quality : kDefaultVorbisQuality;
   uint64_t smplPos = 0, sm24Pos = 0;
   std::vector<std::string> unreadable;
   std::string written = name;
   int result;
   try {
-    result = WriteFile(Sf2, out, layout, smplPos, sm24Pos, progress, unreadable);
+    result = WriteFile(Sf2, out, layout, quality, smplPos, sm24Pos, progress, unreadable);
     if (result == srOk) result = PutInPlace(out, name, backup, written);
   } catch (const std::exception& e) {
     Info("Save: %s", e.what());

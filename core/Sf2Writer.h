@@ -5,6 +5,7 @@
 
 #include "SafeFile.h"
 #include "Sf2Model.h"
+#include "VorbisCodec.h"
 
 namespace zanit {
 
@@ -41,13 +42,18 @@ struct TSaveHooks {
   // A read-only target is replaced without the question (the caller has
   // decided already, e.g. zanit-cli --force).
   bool ReplaceReadOnly = false;
+  // The Vorbis quality of samples encoded for a compressed (".sf3") target,
+  // from -0.1 to 1.0.
+  float Sf3Quality = kDefaultVorbisQuality;
 };
 
 // The question asked before a read-only target is replaced (Yes, No).
 std::string ReadOnlyQuestion(const std::string& path);
 
-// Writes `Sf2` as an SF2 file. `FileName` empty means the document's own
-// name; on return it holds the name written. Returns a TSaveResult.
+// Writes `Sf2` as an SF2 file, or as a compressed one (Ogg Vorbis samples)
+// when the target's extension is ".sf3". `FileName` empty means the
+// document's own name; on return it holds the name written. Returns a
+// TSaveResult.
 int SaveSf2File(TSf2Riff& Sf2, std::string& FileName, bool SaveAs, bool NoHourglass, bool ShowProgress,
                 bool AskBackup, bool& SavedAsSnapshot, TScreenPoint DlgPos = {}, const TSaveHooks* Hooks = nullptr);
 

@@ -132,8 +132,11 @@ bool LayoutSamples(TSf2Riff& Sf2, TSampleLayout& layout, TPdtaTables& t) {
       continue;
     }
     layout.Start[k] = static_cast<uint32_t>(p);
-    p += static_cast<uint64_t>(sd->NumSamples) + kSamplePadPoints;
-    if (2 * p > 0xFFFFFFFFull) {
+    if (layout.Compressed)
+      p += (layout.Ogg[k].size() + 1) / 2 * 2;  // streams start at even offsets
+    else
+      p += static_cast<uint64_t>(sd->NumSamples) + kSamplePadPoints;
+    if ((layout.Compressed ? p : 2 * p) > 0xFFFFFFFFull) {
       char buf[200];
       std::snprintf(buf, sizeof buf,
                     "The sample data is too big for a SoundFont file (more than 4 GB at sample %llu, %s).\n"
@@ -144,7 +147,7 @@ bool LayoutSamples(TSf2Riff& Sf2, TSampleLayout& layout, TPdtaTables& t) {
     }
   }
   layout.Points = p;
-  layout.With24 = Sf2.ifil.wMajor == 2 && Sf2.ifil.wMinor == 4;
+  layout.With24 = !layout.Compressed && Sf2.ifil.wMajor == 2 && Sf2.ifil.wMinor == 4;
 
   t.shdr.clear();
   t.shdr.reserve((n + 1) * kShdrSize);
@@ -168,6 +171,15 @@ bool LayoutSamples(TSf2Riff& Sf2, TSampleLayout& layout, TPdtaTables& t) {
     const bool linkValid = link && link->Indx < n && Sf2.AllSamples[link->Indx].get() == link;
     h.wSampleLink = linkValid ? link->Indx : 0;
     h.sfSampleType = sd->SampleType;
+    if (layout.Compressed && !IsRomType(sd->SampleType)) {
+      // Start and end are byte offsets of the stream; the loop counts from
+      // the decoded sample's first point.
+      const bool empty = layout.Ogg[k].empty();
+      h.dwEnd = start + static_cast<uint32_t>(layout.Ogg[k].size());
+      h.dwStartloop = empty ? 0 : sl;
+      h.dwEndloop = empty ? 0 : el;
+      h.sfSampleType = static_cast<uint16_t>(sd->SampleType | kOggTypeFlag);
+    }
     if (IsRomType(sd->SampleType) && sd->RomHeader) {
       // The ROM's own addresses and the header's values, as read.
       const sfSample& r = *sd->RomHeader;

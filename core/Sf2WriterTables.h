@@ -14,13 +14,16 @@ namespace zanit {
 // Empties an IROM of exactly "NONE" in the document.
 std::vector<uint8_t> BuildInfoList(TSf2Riff& Sf2);
 
-// Where each sample goes in the smpl data, in sample points.
+// Where each sample goes in the smpl data, in sample points (in bytes for
+// a compressed file, whose smpl data holds one Ogg Vorbis stream a sample).
 struct TSampleLayout {
   std::vector<uint32_t> Start;  // p(k)
   uint64_t Points = 0;          // final p: the smpl data holds 2 * Points bytes
   bool With24 = false;          // an sm24 chunk follows smpl
+  bool Compressed = false;      // Ogg holds the streams; Points counts bytes
+  std::vector<std::vector<uint8_t>> Ogg;
   uint64_t Sm24Size() const { return With24 ? (Points + 1) / 2 * 2 : 0; }
-  uint64_t SmplSize() const { return 2 * Points; }
+  uint64_t SmplSize() const { return Compressed ? Points : 2 * Points; }
   // The size of the sdta LIST's body ("sdta" and its sub-chunks).
   uint64_t SdtaBody() const { return 4 + 8 + SmplSize() + (With24 ? 8 + Sm24Size() : 0); }
 };

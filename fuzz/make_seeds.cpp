@@ -162,9 +162,26 @@ std::vector<uint8_t> CutRealBank(const fs::path& real, size_t maxPoints) {
   for (RPresetData* p : drop) DeletePreset(p);
   int insts = 0, samples = 0;
   PurgeUnused(&doc, insts, samples);
-  std::string out = (dir / "cut.sf2").string();
+  // A compressed bank stays compressed (its streams are copied as they are).
+  std::string out = (dir / ("cut" + real.extension().string())).string();
   bool snapshot = false;
   if (SaveSf2File(doc, out, true, true, false, false, snapshot) != srOk) return {};
+  auto bytes = ReadBytes(out);
+  fs::remove_all(dir);
+  return bytes;
+}
+
+// A bank written again with Ogg Vorbis samples, at the smallest quality.
+std::vector<uint8_t> Compressed(const std::vector<uint8_t>& sf2) {
+  const fs::path dir = gOut / "tmp";
+  fs::create_directories(dir);
+  WriteBytes(dir / "in.sf2", sf2);
+  TSf2Riff doc((dir / "in.sf2").string(), false);
+  std::string out = (dir / "out.sf3").string();
+  bool snapshot = false;
+  TSaveHooks hooks;
+  hooks.Sf3Quality = -0.1f;
+  if (SaveSf2File(doc, out, true, true, false, false, snapshot, {}, &hooks) != srOk) return {};
   auto bytes = ReadBytes(out);
   fs::remove_all(dir);
   return bytes;
@@ -198,12 +215,15 @@ int main(int argc, char** argv) {
   Put("sf2", "simple.sf2", simple);
   Put("sf2", "rich.sf2", rich);
   Put("sf2", "rich24.sf2", rich24);
+  // Compressed banks go through the same reader.
+  Put("sf2", "simple.sf3", Compressed(simple));
+  Put("sf2", "rich.sf3", Compressed(rich));
   std::vector<std::vector<uint8_t>> real;
   for (int i = 2; i < argc; ++i) {
     if (!fs::exists(argv[i])) continue;
     auto cut = CutRealBank(argv[i], 30000);
     if (cut.empty()) continue;
-    Put("sf2", "real" + std::to_string(i - 1) + ".sf2", cut);
+    Put("sf2", "real" + std::to_string(i - 1) + fs::path(argv[i]).extension().string(), cut);
     real.push_back(std::move(cut));
   }
 

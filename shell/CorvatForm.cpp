@@ -135,6 +135,7 @@ void TCorvatForm::BuildActions() {
           [this] { SaveAsCommand(); });
   Add("actAddFolder", "Add samples in folder", QKeySequence("Ctrl+Alt+A"));
   Add("actImportSf", "Import SoundFonts", QKeySequence("Ctrl+Alt+B"));
+  connect(Add("actExportSfz", "&SFZ..."), &QAction::triggered, this, [this] { ExportSfzCommand(); });
   connect(Add("actOpenWork", "Open SF2 workspace", QKeySequence("Ctrl+Alt+C")), &QAction::triggered, this,
           &TCorvatForm::OpenWorkspaceCommand);
   connect(Add("actSaveWork", "Save SF2 workspace", QKeySequence("Ctrl+Shift+C")), &QAction::triggered, this,
@@ -241,6 +242,7 @@ void TCorvatForm::BuildActions() {
 void TCorvatForm::BuildMenus() {
   auto* file = menuBar()->addMenu("&File");
   for (auto n : {"actNew", "actOpen", "actClose", "actSave", "actSaveAs"}) file->addAction(Action(n));
+  file->addMenu("&Export")->addAction(Action("actExportSfz"));
   file->addSeparator();
   for (auto n : {"actAddFolder", "actImportSf", "actOpenWork", "actSaveWork", "actSavePresets", "actPresetList"})
     file->addAction(Action(n));
@@ -800,8 +802,8 @@ void TCorvatForm::UpdateDocumentList() {
 
 void TCorvatForm::EnableCommands(bool on) {
   on = on && !browsing_;
-  for (auto n : {"actClose", "actCloseSf2", "actSaveAs", "actSave", "actNewPreset", "actNewInstrument", "actAddSamples",
-                 "actCopySamples", "actCopy", "actCopyButton", "actDelete", "actSnapshot", "actCopyPresets",
+  for (auto n : {"actClose", "actCloseSf2", "actSaveAs", "actSave", "actExportSfz", "actNewPreset", "actNewInstrument",
+                 "actAddSamples", "actCopySamples", "actCopy", "actCopyButton", "actDelete", "actSnapshot", "actCopyPresets",
                  "actPurge", "actAutoNameSamples", "actAutoNameInsts", "actAutoNamePresets", "tmCopyPresets",
                  "tmCloseFile", "tmNewInstrument", "tmNewPreset", "tmCopySamples", "tmCopy", "tmDelete"})
     if (QAction* a = findChild<QAction*>(n)) a->setEnabled(on);
@@ -1072,7 +1074,8 @@ bool TCorvatForm::AskSaveChanges(int tab) {
 }
 
 bool TCorvatForm::ChooseSaveTargetDialog(std::string& name) {
-  return prompts_->ChooseSaveTarget("Save SoundFont as", "SoundFonts (*.sf2)", "sf2", name);
+  return prompts_->ChooseSaveTarget("Save SoundFont as", "SoundFonts (*.sf2);;Compressed SoundFonts (*.sf3)", "sf2",
+                                    name);
 }
 
 bool TCorvatForm::CloseCommand(int tab) {

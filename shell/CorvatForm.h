@@ -88,6 +88,8 @@ class TCorvatForm : public QMainWindow, public IEditorHost {
   bool CloseCommand(int tab);
   int SaveCommand();
   int SaveAsCommand();
+  // File > Export > SFZ: every preset of the bank into a chosen folder.
+  void ExportSfzCommand();
   TSf2Riff* GetCurrSf2() const;
   bool CheckIfSoundFontExists(int slot) const;
   int ActiveTab() const { return activeTab_; }

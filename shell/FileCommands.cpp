@@ -21,6 +21,7 @@
 #include "MidiInput.h"
 #include "Render.h"
 #include "SetupSettings.h"
+#include "SfzExport.h"
 #include "Snapshot.h"
 
 namespace zanit {
@@ -202,6 +203,27 @@ void TCorvatForm::ShowAboutThemes() {
 }
 
 // ---------------------------------------------------------------- snapshots
+
+void TCorvatForm::ExportSfzCommand() {
+  TSf2Riff* doc = CurTab().Doc.get();
+  if (!doc || browsing_) return;
+  std::string dir = ConfigStore().ReadString("Files", "Last SFZ export path", "");
+  if (!prompts_->ChooseFolder("Export SFZ into folder", dir)) return;
+  TSfzExport r;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const bool ok = ExportSfz(*doc, dir, {}, r);
+  QApplication::restoreOverrideCursor();
+  ConfigStore().WriteString("Files", "Last SFZ export path", dir);
+  std::string text = std::to_string(r.SfzFiles.size()) + " SFZ file(s) and " + std::to_string(r.SampleFiles.size()) +
+                     " sample(s) written to " + dir + ".";
+  if (!r.Report.empty()) {
+    text += "\n\nNot exported (SFZ has no equivalent):";
+    for (size_t i = 0; i < r.Report.size() && i < 40; ++i) text += "\n" + r.Report[i];
+    if (r.Report.size() > 40) text += "\n... and " + std::to_string(r.Report.size() - 40) + " more";
+  }
+  if (!ok) UserIO().Error(r.Error + "\n\n" + text);
+  else UserIO().Information(text);
+}
 
 bool TCorvatForm::SnapshotCommand() {
   TSf2Riff* doc = CurTab().Doc.get();

@@ -27,6 +27,16 @@ bool TDialogPrompts::ChooseSaveTarget(const QString& caption, const QString& fil
   return true;
 }
 
+bool TDialogPrompts::ChooseFolder(const QString& caption, std::string& folder) {
+  QFileDialog dlg(parent_, caption, QString::fromStdString(folder));
+  dlg.setOption(QFileDialog::DontUseNativeDialog);
+  dlg.setFileMode(QFileDialog::Directory);
+  dlg.setOption(QFileDialog::ShowDirsOnly);
+  if (ExecDialog(dlg) != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
+  folder = dlg.selectedFiles().first().toStdString();
+  return true;
+}
+
 bool TDialogPrompts::AskText(const QString& caption, const QString& label, std::string& text) {
   bool ok = false;
   const QString t =

@@ -28,6 +28,13 @@ class IGuiPrompts {
   // A line of text: `text` holds the proposal, then the answer (trimmed);
   // false when cancelled.
   virtual bool AskText(const QString& caption, const QString& label, std::string& text) = 0;
+  // A folder to write into: `folder` holds the proposal, then the choice;
+  // false when cancelled.
+  virtual bool ChooseFolder(const QString& caption, std::string& folder) {
+    (void)caption;
+    (void)folder;
+    return false;
+  }
   // The output a new engine opens: the settings' choice unless changed here
   // (tests play on a null or a JACK output of their own).
   virtual void AdjustEngineConfig(TEngineConfig& cfg) { (void)cfg; }
@@ -42,6 +49,7 @@ class TDialogPrompts : public IGuiPrompts {
   bool ChooseSaveTarget(const QString& caption, const QString& filter, const QString& suffix,
                         std::string& name) override;
   bool AskText(const QString& caption, const QString& label, std::string& text) override;
+  bool ChooseFolder(const QString& caption, std::string& folder) override;
 
  private:
   QWidget* parent_;

@@ -97,6 +97,12 @@ TEST(CliRefusals, OutputsThatWouldCostAFile) {
       // import-wav with OUT forgotten: the first WAV file would become a bank.
       {"import-wav " + in + " " + Q(d / "a.wav") + " " + Q(d / "b.wav"), 2, "names a WAV file"},
       {"save " + in + " " + Q(d / "x.dls"), 2, "must end in .sf2"},
+      {"save " + in + " " + Q(d / "x.sf3") + " --quality 1.5", 2, "--quality needs a number from -0.1 to 1.0"},
+      {"save " + in + " " + Q(d / "x.sf3") + " --quality", 2, "--quality needs a number from -0.1 to 1.0"},
+      {"export-sfz " + in + " " + Q(d / "sfz") + " --preset 7:7", 2, "no preset 7:7 in"},
+      {"export-sfz " + in + " " + Q(d / "sfz") + " --preset 7", 2, "--preset needs BANK:PRESET"},
+      // A file that is no bank: the message says what it is.
+      {"info " + Q(d / "a.wav"), 1, "The file holds a WAV sound"},
       // Inputs that are no regular files are refused at once, without waiting on them.
       {"info " + Q(d / "fifo"), 1, "not a regular file"},
       {"info /dev/zero", 1, "not a regular file"},

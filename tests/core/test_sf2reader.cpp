@@ -188,7 +188,7 @@ TEST(Sf2Reader, FormsAndVersions) {
   EXPECT_EQ(d.doc->FileType, 255);
   ASSERT_EQ(d.ui.io.Of("error").size(), 2u);
   EXPECT_EQ(d.ui.io.Of("error")[0], "Error in file " + d.Path());
-  EXPECT_EQ(d.ui.io.Of("error")[1], "Unknown file format: " + d.Path());
+  EXPECT_EQ(d.ui.io.Of("error")[1], "Unknown file format: " + d.Path() + "\nThe file holds a damaged SoundFont.");
 }
 
 TEST(Sf2Reader, Sm24SizeMismatchIsReportedAndShortDataIgnored) {
@@ -313,19 +313,17 @@ TEST(Sf2Reader, RefusedFiles) {
     std::vector<uint8_t> bytes;
     std::vector<std::string> errors;  // "%" stands for the path
   };
-  TFixBank sf3 = SimpleBank();
-  sf3.ifil = {3, 1};
-  TFixBank compressed = SimpleBank();
-  compressed.Samples[0].Type = 0x11;
   std::vector<uint8_t> riffOnly = {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'};
-  const std::string sf3Text = " holds compressed (SF3) samples. Zanit reads uncompressed SoundFonts only.";
+  std::vector<uint8_t> midi = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96};
+  std::vector<uint8_t> binary = {0xDE, 0xAD, 0xBE, 0xEF, 0, 1, 2, 3, 4, 5};
+  const std::string unknown = "Unknown file format: %\nThe file holds ";
+  // The message names what the file holds instead.
   Case cases[] = {
-      {"wave.sf2", riffOnly, {"Unknown file format: %"}},
-      {"empty.sf2", {}, {"Unknown file format: %"}},
-      {"text.sf2", std::vector<uint8_t>(100, 'x'), {"Unknown file format: %"}},
-      {"notes.txt", BuildSf2(SimpleBank()), {"Unknown file format: %"}},
-      {"sf3.sf2", BuildSf2(sf3), {"The SoundFont %" + sf3Text}},
-      {"ogg.sf2", BuildSf2(compressed), {"The SoundFont %" + sf3Text}},
+      {"wave.sf2", riffOnly, {unknown + "a WAV sound (use Add Samples for it)."}},
+      {"empty.sf2", {}, {unknown + "nothing (it is empty)."}},
+      {"text.sf2", std::vector<uint8_t>(100, 'x'), {unknown + "text."}},
+      {"song.sf2", midi, {unknown + "a MIDI file."}},
+      {"blob.sf2", binary, {unknown + "data starting with the bytes DE AD BE EF 00 01 02 03."}},
   };
   for (auto& c : cases) {
     const std::string path = (dir / c.name).string();
@@ -339,6 +337,14 @@ TEST(Sf2Reader, RefusedFiles) {
       want.push_back(e.replace(at, 1, path));
     }
     EXPECT_EQ(ui.io.Of("error"), want) << c.name;
+  }
+  // The content decides, not the name: a SoundFont named otherwise opens.
+  {
+    TUserIOScope quiet;
+    WriteBytes(dir / "notes.txt", BuildSf2(SimpleBank()));
+    TSf2Riff doc((dir / "notes.txt").string(), true);
+    EXPECT_EQ(doc.FileType, 1);
+    EXPECT_TRUE(quiet.io.Shown.empty());
   }
   TUserIOScope ui;
   const std::string missing = (dir / "missing.sf2").string();

@@ -346,7 +346,8 @@ TEST(Snapshot, MalformedSnapshotsAreRefused) {
     ui.io.Shown.clear();
     TSf2Riff doc(bad.string(), false);
     if (doc.FileType == 255) {
-      EXPECT_TRUE(ui.io.Saw("error", "Unknown file format: " + bad.string()));
+      EXPECT_TRUE(ui.io.Saw("error", "Unknown file format: " + bad.string() +
+                                         "\nThe file holds no snapshot that can be read."));
       EXPECT_TRUE(doc.AllSamples.empty() && doc.AllInsts.empty() && doc.AllPresets.empty());
     }
     fs::remove(bad);

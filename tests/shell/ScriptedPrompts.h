@@ -20,6 +20,7 @@ class TScriptedPrompts : public TDialogPrompts {
   std::function<bool(std::string&)> SnapshotTarget;   // "Save Snapshot file"
   std::function<bool(std::string&)> SnapshotComment;  // every text asked for
   std::function<void(TEngineConfig&)> Engine;
+  std::function<bool(std::string&)> Folder;           // every folder asked for
 
   int ExecDialog(QDialog& d) override { return Dialogs ? Dialogs(d) : TDialogPrompts::ExecDialog(d); }
   QStringList ChooseFiles(const QString& caption, const QString& folder, const QString& filter, bool many) override {
@@ -32,6 +33,9 @@ class TScriptedPrompts : public TDialogPrompts {
   }
   bool AskText(const QString& caption, const QString& label, std::string& text) override {
     return SnapshotComment ? SnapshotComment(text) : TDialogPrompts::AskText(caption, label, text);
+  }
+  bool ChooseFolder(const QString& caption, std::string& folder) override {
+    return Folder ? Folder(folder) : TDialogPrompts::ChooseFolder(caption, folder);
   }
   void AdjustEngineConfig(TEngineConfig& cfg) override {
     if (Engine) Engine(cfg);

@@ -224,6 +224,41 @@ TEST_F(MainWindowTest, SaveSaveAsAndTheSaveQuestion) {
   EXPECT_EQ(w.GetCurrSf2(), nullptr);
 }
 
+// Save As with the compressed file type: the tab then shows the SF3 file,
+// whose samples decode. File > Export > SFZ writes every preset.
+TEST_F(MainWindowTest, SaveAsCompressedAndExportSfz) {
+  TScriptedPrompts prompts;
+  TCorvatForm w;
+  w.SetPrompts(&prompts);
+  ASSERT_TRUE(w.OpenSoundFont(bankB, 0));
+  const std::string sf3 = (dir / "small.sf3").string();
+  prompts.SaveTarget = [&](std::string& name) {
+    name = sf3;
+    return true;
+  };
+  ASSERT_EQ(w.SaveAsCommand(), 0);
+  TSf2Riff* doc = w.GetCurrSf2();
+  ASSERT_EQ(doc->FileName, sf3);
+  RSampleData* sd = doc->AllSamples[0].get();
+  ASSERT_TRUE(sd->sampleFile && sd->sampleFile->IsOgg());
+  EXPECT_TRUE(doc->GetRSampleDataWav(sd));
+  EXPECT_EQ(sd->Wave->size(), sd->NumSamples);
+
+  const std::string out = (dir / "sfz").string();
+  prompts.Folder = [&](std::string& folder) {
+    folder = out;
+    return true;
+  };
+  QAction* exportSfz = w.findChild<QAction*>("actExportSfz");
+  ASSERT_NE(exportSfz, nullptr);
+  ASSERT_TRUE(exportSfz->isEnabled());
+  exportSfz->trigger();
+  EXPECT_TRUE(std::filesystem::exists(dir / "sfz" / "000-000 Sine Preset.sfz"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "sfz" / "001-003 Other.sfz"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "sfz" / "samples" / "Third.wav"));
+  EXPECT_TRUE(ui.io.Saw("information", "2 SFZ file(s) and 3 sample(s) written to " + out + "."));
+}
+
 TEST_F(MainWindowTest, TreeShortcutsWinWhileTheTreeHasFocus) {
   TCorvatForm w;
   w.show();
