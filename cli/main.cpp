@@ -32,6 +32,8 @@ const TCommand kCommands[] = {
     {"show", "print an instrument's splits grid or a preset's layers grid", kShowUsage, RunShow},
     {"edit", "change values of a split or layer as typed into the grids", kEditUsage, RunEdit},
     {"import-wav", "add WAV files to a bank as samples (and an instrument)", kImportWavUsage, RunImportWav},
+    {"sample", "edit one sample: loop, smoothing, trim, silence, pitch, equalizer, detection", kSampleUsage,
+     RunSample},
 };
 
 void PrintUsage(FILE* out) {
