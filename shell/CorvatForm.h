@@ -47,6 +47,7 @@ class TNewSplitsForm;
 class TNewPresetForm;
 class TFormSelectInstr;
 class TRender;
+class TSampleEditForm;
 }  // namespace zanit
 
 namespace zanit {
@@ -340,6 +341,7 @@ class TCorvatForm : public QMainWindow, public IEditorHost {
   QLabel* instLabel_ = nullptr;
   QListWidget* usedBy_ = nullptr;
   QLabel* sampleLabel_ = nullptr;
+  TSampleEditForm* sampleEdit_ = nullptr;
   QStatusBar* infoStatus_ = nullptr;
   std::array<QLabel*, 3> statusPanels_{};
   QMenu* treeMenu_ = nullptr;

@@ -11,6 +11,7 @@
 
 #include "CorvatForm.h"
 #include "DocText.h"
+#include "SampleEditForm.h"
 
 namespace zanit {
 
@@ -112,6 +113,7 @@ void TCorvatForm::OnTreeClicked(const QModelIndex& index) {
                                 .arg(s.Startloop).arg(s.Endloop).arg(s.OriginalKey)
                                 .arg(FromDoc(NoteName(s.OriginalKey))).arg(s.Correction));
       pages_->setCurrentIndex(3);
+      sampleEdit_->ShowSampleData(d->SD);
       break;
     }
     case TNodeType::nInstrument:

@@ -208,7 +208,38 @@ TSampleEditForm::TSampleEditForm(IEditorHost* host, QWidget* parent) : QWidget(p
     // The main window follows the selection through its own tree.
     if (host_) host_->ShowStatus(0, it->text());
   });
+  if (host_) connect(&host_->Events(), &TDocumentEvents::DocumentChanged, this, &TSampleEditForm::DocumentRefresh);
   ShowSampleData(nullptr);
+}
+
+void TSampleEditForm::DocumentRefresh() {
+  if (selfChange_ || !work_.SampleData) return;
+  TSf2Riff* doc = host_->ActiveDocument();
+  if (doc != work_.Doc || doc->IndexOfSample(work_.SampleData) < 0) {
+    // The sample left (or another document is active): nothing to offer.
+    work_.HeaderPending = work_.WavePending = false;
+    ShowSampleData(nullptr);
+    return;
+  }
+  if (work_.HeaderPending || work_.WavePending) return;
+  // Shown again from the record (undo may have changed it); the view stays.
+  const int64_t vs = view_->ViewStart, ve = view_->ViewStop;
+  const int zoom = view_->ZoomLevel;
+  RSampleData* sd = work_.SampleData;
+  if (LoadSampleWork(*doc, sd, work_) != TLoadResult::Ok) {
+    ShowSampleData(nullptr);
+    return;
+  }
+  RebuildPyramid();
+  FillGrid();
+  FillUsedBy();
+  CalcFFT();
+  SetScrollRange();
+  view_->ZoomLevel = zoom;
+  view_->ViewStart = std::min<int64_t>(vs, ScrollBar1->maximum());
+  view_->ViewStop = std::min<int64_t>(ve, ScrollBar1->maximum());
+  UpdateButtons();
+  view_->update();
 }
 
 TSampleEditForm::~TSampleEditForm() { btnStopPlayClick(); }
@@ -354,14 +385,14 @@ void TSampleEditForm::BuildParamsPage(QWidget* page) {
     if (SetRootKeyNow(work_, k, [this](TUndoActions kind) { return Undo(kind); })) {
       seNewRoot->setValue(k);
       FillGrid();
-      if (host_) host_->DocumentChanged();
+      NotifyChanged();
     }
   });
   connect(seCorrection, &QSpinBox::valueChanged, this, [this](int c) {
     if (inGridEdit_ || !CanEdit() || c == work_.SampleDataX.Correction) return;
     if (SetCorrectionNow(work_, c, [this](TUndoActions kind) { return Undo(kind); })) {
       FillGrid();
-      if (host_) host_->DocumentChanged();
+      NotifyChanged();
     }
   });
 
@@ -413,7 +444,7 @@ void TSampleEditForm::BuildParamsPage(QWidget* page) {
     }
     FillGrid();
     UpdateButtons();
-    if (host_) host_->DocumentChanged();
+    NotifyChanged();
   });
   connect(btnChangeLink, &QPushButton::clicked, this, [this] {
     if (!CanEdit() || !host_) {
@@ -438,7 +469,7 @@ void TSampleEditForm::BuildParamsPage(QWidget* page) {
       return;
     FillGrid();
     UpdateButtons();
-    host_->DocumentChanged();
+    NotifyChanged();
   });
 }
 
@@ -602,6 +633,13 @@ bool TSampleEditForm::CanEdit() const {
 }
 
 bool TSampleEditForm::Undo(TUndoActions kind) { return host_ && host_->RecordUndo(kind); }
+
+void TSampleEditForm::NotifyChanged() {
+  if (!host_) return;
+  selfChange_ = true;
+  host_->DocumentChanged();
+  selfChange_ = false;
+}
 
 void TSampleEditForm::ShowSampleData(RSampleData* sd) {
   CheckSaveState();
@@ -884,14 +922,14 @@ void TSampleEditForm::btnUpdateSF2Click() {
   if (!CanEdit()) return;
   if (!CommitHeader(work_, cbUpdateLinkLoop->isChecked(), [this](TUndoActions k) { return Undo(k); })) return;
   LoopRefresh();
-  host_->DocumentChanged();
+  NotifyChanged();
 }
 
 void TSampleEditForm::btnUpdateWaveClick() {
   if (!CanEdit()) return;
   if (!CommitWave(work_, [this](TUndoActions k) { return Undo(k); })) return;
   UpdateButtons();
-  host_->DocumentChanged();
+  NotifyChanged();
 }
 
 void TSampleEditForm::btnUndoClick() {
@@ -921,7 +959,7 @@ void TSampleEditForm::btnApplyPitchClick() {
   const TPitchResult r = ApplyPitchChange(work_, root, corr, cbPitchLink->isEnabled() && cbPitchLink->isChecked(),
                                           [this](TUndoActions k) { return Undo(k); });
   if (r != TPitchResult::Done) return;
-  host_->DocumentChanged();
+  NotifyChanged();
   work_.HeaderPending = work_.WavePending = false;
   ShowSampleData(sd);
 }

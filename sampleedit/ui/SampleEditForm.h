@@ -88,10 +88,13 @@ class TSampleEditForm : public QWidget {
   void ViewWhole();
   void SetScrollRange();
   void FillUsedBy();
+  // After a change of the document from elsewhere (undo, another tab).
+  void DocumentRefresh();
   void CalcFFT();
   void LoadEQPresets();
   void PollPlayer();
   bool Undo(TUndoActions kind);
+  void NotifyChanged();
   bool CanEdit() const;
 
   IEditorHost* host_;
@@ -102,6 +105,7 @@ class TSampleEditForm : public QWidget {
   bool romShown_ = false;
   bool pitchYesToAll_ = false;
   bool inGridEdit_ = false;
+  bool selfChange_ = false;  // our own DocumentChanged() is under way
 
  public:
   // Widgets, named as the program names them.

@@ -8,6 +8,8 @@ namespace zanit {
 
 namespace {
 const QColor kSky(166, 202, 240);
+// One-pixel cosmetic pens draw without the stroker: the curve stays cheap.
+QPen Thin(const QColor& c) { return QPen(c, 0); }
 }
 
 TWaveView::TWaveView(QWidget* parent) : QWidget(parent) {
@@ -45,33 +47,37 @@ void TWaveView::PaintWave(QPainter& p) {
   const int64_t end = static_cast<int64_t>(work_->SampleDataX.NumSamples) + StopOffset;
   if (StartOffset > 0) p.fillRect(0, 0, std::max(0, X(StartOffset)), H, Qt::gray);
   if (StopOffset != 0 && X(end) < W) p.fillRect(std::max(0, X(end)), 0, W, H, Qt::gray);
-  p.setPen(QColor(192, 192, 192));
+  p.setPen(Thin(QColor(192, 192, 192)));
   p.drawLine(0, mid, W, mid);
   // One stroke per pixel column from the column's extremes.
   auto curve = [&](int64_t from, int64_t to, int64_t shift, const QColor& c) {
-    p.setPen(c);
     const double span = double(ve - vs + 1) / W;
-    QPoint last(-1, 0);
+    int lastY = -1;
     for (int x = 0; x < W; ++x) {
       const int64_t a = vs + static_cast<int64_t>(x * span) - shift;
       const int64_t b = std::max(a + 1, vs + static_cast<int64_t>((x + 1) * span) - shift);
       if (b <= from || a > to) continue;
       const auto [mn, mx] = pyramid_.MinMax(static_cast<size_t>(std::max(a, from)), static_cast<size_t>(std::min(b, to + 1)));
-      const QPoint top(x, mid - static_cast<int>(std::nearbyint(mx * q)));
-      const QPoint bottom(x, mid - static_cast<int>(std::nearbyint(mn * q)));
-      if (last.x() >= 0) p.drawLine(last, top);
-      if (top != bottom) p.drawLine(top, bottom);
-      last = bottom;
+      int top = mid - static_cast<int>(std::nearbyint(mx * q));
+      int bottom = mid - static_cast<int>(std::nearbyint(mn * q));
+      const int next = bottom;
+      // The stroke from the previous column's end joins in this column.
+      if (lastY >= 0) {
+        top = std::min(top, lastY);
+        bottom = std::max(bottom, lastY);
+      }
+      p.fillRect(x, top, 1, bottom - top + 1, c);
+      lastY = next;
     }
   };
   curve(0, n - 1, 0, Qt::yellow);
   const int64_t ls = work_->LoopStart, le = work_->LoopEnd;
   if (dragging_ != 1 && ls > vs) {
-    p.setPen(Qt::red);
+    p.setPen(Thin(Qt::red));
     p.drawLine(X(ls), 0, X(ls), H);
   }
   if (dragging_ != 2 && vs <= le && le < ve) {
-    p.setPen(kSky);
+    p.setPen(Thin(kSky));
     p.drawLine(X(le), 0, X(le), H);
   }
   if (LoopOverlay && ls < le) {
@@ -80,16 +86,16 @@ void TWaveView::PaintWave(QPainter& p) {
     const int64_t d = std::min<int64_t>(b - le, 0);
     curve(b, std::min(le, n - 1), d, kSky);
     if (b + d >= vs) {
-      p.setPen(kSky);
+      p.setPen(Thin(kSky));
       p.drawLine(X(b + d), 0, X(b + d), H);
     }
   }
   if (PlayPosition >= vs && PlayPosition <= ve) {
-    p.setPen(Qt::white);
+    p.setPen(Thin(Qt::white));
     p.drawLine(X(PlayPosition), 0, X(PlayPosition), H);
   }
   if (mx_ >= 0) {
-    p.setPen(Qt::white);
+    p.setPen(Thin(Qt::white));
     p.drawLine(mx_, 0, mx_, H);
   }
 }

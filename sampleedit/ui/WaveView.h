@@ -3,7 +3,9 @@
 // a pyramid), loop markers and overlay, split offset shading, the play
 // position; or the magnitude spectrum with its peak and root key markers.
 // Loop points are set with the mouse: left button the start, right the end.
+#include <QLine>
 #include <QWidget>
+#include <vector>
 
 #include "SampleOps.h"
 #include "Spectrum.h"
