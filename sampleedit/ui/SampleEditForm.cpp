@@ -108,6 +108,7 @@ TSampleEditForm::TSampleEditForm(IEditorHost* host, QWidget* parent) : QWidget(p
   cbSine = Check("cbSine", "Play calibration sine", this);
   cbSineOnly = Check("cbSineOnly", "Only", this);
   cbAutoPlay = Check("cbAutoPlay", "Auto-play when sample selected", this);
+  tbVolume->setMinimumWidth(80);
   for (QWidget* w : {static_cast<QWidget*>(cbLooped), static_cast<QWidget*>(cbPlayStereo),
                      static_cast<QWidget*>(cbSine), static_cast<QWidget*>(cbSineOnly)})
     bar->addWidget(w);
@@ -146,7 +147,11 @@ TSampleEditForm::TSampleEditForm(IEditorHost* host, QWidget* parent) : QWidget(p
   ScrollBar1 = new QScrollBar(Qt::Horizontal, this);
   ScrollBar1->setObjectName("ScrollBar1");
   right->addWidget(ScrollBar1);
-  right->addWidget(new QLabel("Used by these instruments:", this));
+  auto* usedRow = new QHBoxLayout;
+  usedRow->addWidget(new QLabel("Used by these instruments:", this));
+  usedRow->addStretch(1);
+  usedRow->addWidget(cbAutoPlay);
+  right->addLayout(usedRow);
   lbUsedBy = new QListWidget(this);
   lbUsedBy->setObjectName("lbUsedBy");
   lbUsedBy->setMaximumHeight(70);
@@ -186,12 +191,13 @@ TSampleEditForm::TSampleEditForm(IEditorHost* host, QWidget* parent) : QWidget(p
     if (view_->ZoomLevel > 1) Zoom(view_->ZoomLevel / 2);
   });
   connect(ScrollBar1, &QScrollBar::valueChanged, this, [this](int pos) {
-    if (view_->ShowSpectrum) return;
     const int64_t span = std::max<int64_t>(ScrollBar1->maximum() / view_->ZoomLevel, 1);
+    // Frames of the waveform, bins of the spectrum.
+    const int64_t count = view_->ShowSpectrum ? spectrum_.FSize : static_cast<int64_t>(work_.SampleDataX.NumSamples);
     view_->ViewStart = pos;
     view_->ViewStop = pos + span;
-    if (view_->ViewStop >= work_.SampleDataX.NumSamples) {
-      view_->ViewStop = static_cast<int64_t>(work_.SampleDataX.NumSamples) - 1;
+    if (view_->ViewStop >= count) {
+      view_->ViewStop = count - 1;
       view_->ViewStart = std::max<int64_t>(view_->ViewStop - span, 0);
     }
     view_->update();
@@ -396,7 +402,7 @@ void TSampleEditForm::BuildParamsPage(QWidget* page) {
     }
   });
 
-  l->addWidget(new QLabel("Calculated root && correction:", page));
+  l->addWidget(new QLabel("Calculated root & correction:", page));
   stFFTData = new QLabel(page);
   stFFTData->setObjectName("stFFTData");
   l->addWidget(stFFTData);
@@ -871,6 +877,10 @@ void TSampleEditForm::btnShowFFTClick(bool down) {
     view_->ViewStop = work_.SampleDataX.NumSamples > 0 ? work_.SampleDataX.NumSamples - 1 : 0;
   }
   SetScrollRange();
+  {
+    QSignalBlocker block(ScrollBar1);
+    ScrollBar1->setValue(0);
+  }
   view_->update();
 }
 

@@ -52,6 +52,16 @@ void TWaveView::PaintWave(QPainter& p) {
   // One stroke per pixel column from the column's extremes.
   auto curve = [&](int64_t from, int64_t to, int64_t shift, const QColor& c) {
     const double span = double(ve - vs + 1) / W;
+    if (span < 1) {
+      // Fewer frames than pixels: the points joined by lines.
+      const auto& pts = *pyramid_.Points();
+      QPolygon poly;
+      for (int64_t f = std::max(vs - shift, from); f <= std::min(ve - shift, to); ++f)
+        poly << QPoint(X(f + shift), mid - static_cast<int>(std::nearbyint(pts[static_cast<size_t>(f)] * q)));
+      p.setPen(Thin(c));
+      p.drawPolyline(poly);
+      return;
+    }
     int lastY = -1;
     for (int x = 0; x < W; ++x) {
       const int64_t a = vs + static_cast<int64_t>(x * span) - shift;
@@ -134,7 +144,7 @@ void TWaveView::PaintSpectrum(QPainter& p) {
     const int x = 10 + static_cast<int>(std::nearbyint((bin - vs) * fx));
     p.setPen(QPen(c, 1, style));
     p.drawLine(x, base, x, 5);
-    p.drawText(x, textY, text);
+    p.drawText(x + 3, textY + p.fontMetrics().ascent(), text);  // the text's top at textY
     return x;
   };
   const int key1 = s->FFTRootKey;
