@@ -519,6 +519,40 @@ void SetDetected(TSampleWork& w, int key, int cents) {
   w.HeaderPending = true;
 }
 
+TSplitInfo SplitInfoOf(const RSampleDataX& x, const RInstGenList& split) {
+  const auto& g = split.Gens;
+  auto v = [&](int n) { return int64_t{g[static_cast<size_t>(n)].sAmount()}; };
+  auto def = [&](int n) { return g[static_cast<size_t>(n)].Defined; };
+  TSplitInfo s;
+  s.StartOffset = v(4) * 32768 + v(0);
+  s.StopOffset = v(12) * 32768 + v(1);
+  s.LoopStart = x.Startloop;
+  s.LoopEnd = x.Endloop;
+  if (def(45) || def(2)) s.LoopStart += v(45) * 32768 + v(2);
+  if (def(50) || def(3)) s.LoopEnd += v(50) * 32768 + v(3);
+  s.HasLoopOffsets = s.LoopStart != x.Startloop || s.LoopEnd != x.Endloop;
+  if (def(51)) s.CoarseTune = static_cast<int>(v(51));
+  if (def(52)) s.FineTune = static_cast<int>(v(52));
+  if (def(58)) s.RootKey = static_cast<int>(v(58));
+  if (def(54)) s.Looped = v(54) != 0;
+  return s;
+}
+
+std::vector<std::string> SplitRows(const TSplitInfo& s, bool middleCIsC3) {
+  std::vector<std::string> r(7);
+  if (s.StartOffset) r[0] = std::to_string(s.StartOffset);
+  if (s.HasLoopOffsets) r[1] = std::to_string(s.LoopStart) + " - " + std::to_string(s.LoopEnd);
+  if (s.CoarseTune) r[2] = std::to_string(*s.CoarseTune);
+  if (s.RootKey) {
+    const int k = std::clamp(*s.RootKey, 0, 127);
+    r[3] = std::to_string(*s.RootKey) + " (" + NoteName(k) + std::to_string(k / 12 - (middleCIsC3 ? 2 : 0)) + ")";
+  }
+  if (s.FineTune) r[4] = std::to_string(*s.FineTune);
+  if (s.Looped) r[5] = *s.Looped ? "Yes" : "No";
+  if (s.StopOffset) r[6] = std::to_string(s.StopOffset);
+  return r;
+}
+
 int CheckLink(TSampleWork& w) {
   if (!w.Doc || !w.SampleData) return -2;
   const bool hadPartner = w.SampleData->SampleLink != nullptr;

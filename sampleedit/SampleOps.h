@@ -148,6 +148,19 @@ bool SetCorrectionNow(TSampleWork& w, int cents, const TUndoRecorder& recordUndo
 // to -128..127).
 void SetDetected(TSampleWork& w, int key, int cents);
 
+// What the "Split parameters" page shows for a split that plays the sample:
+// its own generators (the global split is not consulted).
+struct TSplitInfo {
+  int64_t StartOffset = 0, StopOffset = 0;  // frames, fine + 32768 x coarse
+  int64_t LoopStart = 0, LoopEnd = 0;       // the sample's loop plus the split's offsets
+  bool HasLoopOffsets = false;
+  std::optional<int> CoarseTune, FineTune, RootKey;
+  std::optional<bool> Looped;  // sample mode defined: not 0
+};
+TSplitInfo SplitInfoOf(const RSampleDataX& x, const RInstGenList& split);
+// The grid rows "Start Offset" .. "Stop Offset" as texts.
+std::vector<std::string> SplitRows(const TSplitInfo& s, bool middleCIsC3);
+
 // The stereo pair check of the shown sample: 1 a new partner was linked,
 // 0 the link was right, -1 a bad link was removed, -2 none found.
 int CheckLink(TSampleWork& w);

@@ -123,6 +123,7 @@ void TCorvatForm::OnTreeClicked(const QModelIndex& index) {
       if (d->iType == TNodeType::nSplit) {
         sel_.CurrentSample = d->SLIndex > 0 ? d->SD : nullptr;
         if (d->SLIndex > 0) {
+          sampleEdit_->SetSplit(d->Inst, d->SLIndex);
           Action("actLinkNode")->setEnabled(true);
           findChild<QAction*>("tmGoto")->setEnabled(true);
         }

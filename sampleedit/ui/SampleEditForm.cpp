@@ -79,6 +79,25 @@ TSampleEditForm::TSampleEditForm(IEditorHost* host, QWidget* parent) : QWidget(p
   auto* params = new QWidget;
   BuildParamsPage(params);
   tabs->addTab(params, "Sample parameters");
+  auto* splitPage = new QWidget;
+  auto* spl = new QVBoxLayout(splitPage);
+  sgSampleDataCorr = new QTableWidget(7, 2, splitPage);
+  sgSampleDataCorr->setObjectName("sgSampleDataCorr");
+  sgSampleDataCorr->setToolTip("These can not be directly changed here");
+  sgSampleDataCorr->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  sgSampleDataCorr->horizontalHeader()->hide();
+  sgSampleDataCorr->verticalHeader()->hide();
+  sgSampleDataCorr->horizontalHeader()->setStretchLastSection(true);
+  const char* const splitLabels[] = {"Start Offset", "Loop S-E", "Coarse Tune", "Root Key", "Fine Tune", "Loop?",
+                                     "Stop Offset"};
+  for (int r = 0; r < 7; ++r) {
+    sgSampleDataCorr->setItem(r, 0, new QTableWidgetItem(splitLabels[r]));
+    sgSampleDataCorr->setItem(r, 1, new QTableWidgetItem);
+    sgSampleDataCorr->setRowHeight(r, 22);
+  }
+  spl->addWidget(sgSampleDataCorr);
+  spl->addStretch(1);
+  tabs->addTab(splitPage, "Split parameters");
   auto* pitch = new QWidget;
   BuildPitchPage(pitch);
   tabs->addTab(pitch, "Change pitch");
@@ -162,6 +181,7 @@ TSampleEditForm::TSampleEditForm(IEditorHost* host, QWidget* parent) : QWidget(p
   playTimer_->setInterval(40);
   connect(playTimer_, &QTimer::timeout, this, &TSampleEditForm::PollPlayer);
 
+  connect(tabs, &QTabWidget::currentChanged, this, &TSampleEditForm::PageChanged);
   connect(btnPlayWave, &QPushButton::clicked, this, &TSampleEditForm::btnPlayWaveClick);
   connect(btnStopPlay, &QPushButton::clicked, this, &TSampleEditForm::btnStopPlayClick);
   connect(tbVolume, &QSlider::valueChanged, this, [this](int v) {
@@ -701,6 +721,7 @@ void TSampleEditForm::ShowSampleData(RSampleData* sd) {
     sePitchCorr->setValue(0);
   }
   btnApplyPitch->setEnabled(false);
+  ShowSplitData();
   YScrollBar->setValue(99);
   RebuildPyramid();
   FillGrid();
@@ -708,6 +729,55 @@ void TSampleEditForm::ShowSampleData(RSampleData* sd) {
   ViewWhole();
   UpdateButtons();
   if (cbAutoPlay->isChecked() && isVisible()) btnPlayWaveClick();
+}
+
+void TSampleEditForm::SetSplit(RInstData* inst, int splitNr) {
+  splitInst_ = inst;
+  splitNr_ = splitNr;
+}
+
+void TSampleEditForm::ShowSplitData() {
+  splitShown_ = false;
+  split_ = TSplitInfo{};
+  for (int r = 0; r < 7; ++r) sgSampleDataCorr->item(r, 1)->setText("");
+  TSf2Riff* doc = work_.Doc;
+  if (doc && work_.SampleData && splitInst_ && doc->IndexOfInst(splitInst_) >= 0 && splitNr_ >= 1 &&
+      splitNr_ < splitInst_->numSplits() && !IsRomType(work_.SampleData->SampleType)) {
+    const RInstGenList& z = splitInst_->SplitIGENs[static_cast<size_t>(splitNr_)];
+    if (z.Sample == work_.SampleData) {
+      splitShown_ = true;
+      split_ = SplitInfoOf(work_.SampleDataX, z);
+      const auto rows = SplitRows(split_, host_ && host_->MiddleCIsC3());
+      for (int r = 0; r < 7; ++r) sgSampleDataCorr->item(r, 1)->setText(QString::fromStdString(rows[static_cast<size_t>(r)]));
+    }
+  }
+  view_->StartOffset = split_.StartOffset;
+  view_->StopOffset = split_.StopOffset;
+  view_->SplitRootKey = split_.RootKey.value_or(0);
+  view_->SplitCoarse = split_.CoarseTune.value_or(0);
+  view_->SplitFine = split_.FineTune.value_or(0);
+  splitLoopActive_ = false;
+  PageChanged();
+}
+
+void TSampleEditForm::PageChanged() {
+  // On the split's page its loop is shown and the loop is not edited.
+  const bool onSplit = tabs->currentWidget() == sgSampleDataCorr->parentWidget() && splitShown_ &&
+                       split_.HasLoopOffsets;
+  if (onSplit && !splitLoopActive_) {
+    savedLoop_ = {work_.LoopStart, work_.LoopEnd};
+    work_.LoopStart = split_.LoopStart;
+    work_.LoopEnd = split_.LoopEnd;
+    splitLoopActive_ = true;
+  } else if (!onSplit && splitLoopActive_) {
+    // The sample's own working loop, pending edits included, comes back.
+    work_.LoopStart = savedLoop_.first;
+    work_.LoopEnd = savedLoop_.second;
+    splitLoopActive_ = false;
+  }
+  view_->MouseEnabled = !splitLoopActive_ && !view_->ShowSpectrum;
+  UpdateButtons();
+  view_->update();
 }
 
 void TSampleEditForm::CalcFFT() {
@@ -792,10 +862,11 @@ void TSampleEditForm::UpdateButtons() {
   btnUpdateSF2->setEnabled(can && work_.HeaderPending);
   btnUndo->setEnabled(can && (work_.HeaderPending || work_.WavePending));
   btnUpdateWave->setEnabled(can && work_.WavePending && work_.WaveCopy.has_value());
-  for (QWidget* w : std::initializer_list<QWidget*>{btnLoopStartDown, btnLoopStartUp, btnLoopEndDown, btnLoopEndUp,
-                                                   btnRemoveLoop, tbSmooth, btnAddSilence, btnDeleteSilence,
-                                                   btnExportWav, btnFindLink, btnChangeLink, seRootKey, seCorrection})
+  for (QWidget* w : std::initializer_list<QWidget*>{tbSmooth, btnAddSilence, btnDeleteSilence, btnExportWav,
+                                                   btnFindLink, btnChangeLink, seRootKey, seCorrection})
     w->setEnabled(can);
+  for (QWidget* w : {btnLoopStartDown, btnLoopStartUp, btnLoopEndDown, btnLoopEndUp, btnRemoveLoop})
+    w->setEnabled(can && !splitLoopActive_);
   btnPlayWave->setEnabled(work_.Points() != nullptr && work_.SampleDataX.NumSamples > 0);
   btnZoomOut->setEnabled(view_->ZoomLevel > 1);
 }
@@ -865,7 +936,7 @@ void TSampleEditForm::btnShowFFTClick(bool down) {
     down = false;
   }
   view_->ShowSpectrum = down;
-  view_->MouseEnabled = !down;
+  view_->MouseEnabled = !down && !splitLoopActive_;
   logYScale->setEnabled(down);
   if (down) {
     view_->ZoomLevel = 1;
@@ -930,7 +1001,17 @@ void TSampleEditForm::DeleteSilenceWith(int n) {
 
 void TSampleEditForm::btnUpdateSF2Click() {
   if (!CanEdit()) return;
-  if (!CommitHeader(work_, cbUpdateLinkLoop->isChecked(), [this](TUndoActions k) { return Undo(k); })) return;
+  if (splitLoopActive_) {
+    // The split's loop is only shown: the sample keeps its own.
+    std::swap(work_.LoopStart, savedLoop_.first);
+    std::swap(work_.LoopEnd, savedLoop_.second);
+  }
+  const bool done = CommitHeader(work_, cbUpdateLinkLoop->isChecked(), [this](TUndoActions k) { return Undo(k); });
+  if (splitLoopActive_) {
+    std::swap(work_.LoopStart, savedLoop_.first);
+    std::swap(work_.LoopEnd, savedLoop_.second);
+  }
+  if (!done) return;
   LoopRefresh();
   NotifyChanged();
 }

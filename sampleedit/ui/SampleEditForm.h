@@ -45,6 +45,10 @@ class TSampleEditForm : public QWidget {
   // Shows `sd` of the active document (null: nothing), first offering the
   // pending changes of the sample shown.
   void ShowSampleData(RSampleData* sd);
+  // The split through which the sample was reached (tree or split editor);
+  // the "Split parameters" page shows it while it plays the shown sample.
+  void SetSplit(RInstData* inst, int splitNr);
+  void ShowSplitData();
   // Offers pending changes for commit (before another sample or a save).
   void CheckSaveState();
   // How the player reaches the sound card (tests: a null output).
@@ -105,7 +109,14 @@ class TSampleEditForm : public QWidget {
   bool romShown_ = false;
   bool pitchYesToAll_ = false;
   bool inGridEdit_ = false;
-  bool selfChange_ = false;  // our own DocumentChanged() is under way
+  bool selfChange_ = false;
+  RInstData* splitInst_ = nullptr;
+  int splitNr_ = -1;
+  TSplitInfo split_;
+  bool splitShown_ = false;      // the page shows a split of this sample
+  bool splitLoopActive_ = false;  // the working loop is the split's
+  std::pair<int64_t, int64_t> savedLoop_;  // the sample's own meanwhile
+  void PageChanged();  // our own DocumentChanged() is under way
 
  public:
   // Widgets, named as the program names them.
@@ -113,6 +124,7 @@ class TSampleEditForm : public QWidget {
   TWaveView* view_;
   QScrollBar *ScrollBar1, *YScrollBar;
   QTableWidget* sgSampleData;
+  QTableWidget* sgSampleDataCorr;
   QTabWidget* tabs;
   QToolButton *btnZoom1, *btnZoomIn, *btnZoomOut, *btnShowFFT, *btnLoopOverlay;
   QLabel* stZoomLevel;

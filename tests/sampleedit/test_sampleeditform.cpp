@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QToolButton>
@@ -18,6 +19,7 @@
 #include <cmath>
 
 #include "../shell/ScriptedPrompts.h"
+#include "ConfigStore.h"
 #include "EditorHost.h"
 #include "PlayAudio.h"
 #include "SampleEditForm.h"
@@ -53,7 +55,16 @@ class THost : public IEditorHost {
   IGuiPrompts& Prompts() override { return PromptsImpl; }
 };
 
+// The settings in an INI of the test's own.
+struct TTempSettings {
+  TTempDir dir;
+  TConfigLocation before = GetConfigLocation();
+  TTempSettings() { SetConfigLocation({true, (dir / "Zanit.ini").string(), (dir / "ZanitRegistry.ini").string()}); }
+  ~TTempSettings() { SetConfigLocation(before); }
+};
+
 struct TFixture {
+  TTempSettings settings;
   TTempDir dir;
   THost host;
   TScriptedUserIO io;
@@ -71,7 +82,9 @@ struct TFixture {
     l.Name = "Pad L", l.Type = 4, l.Link = 2, l.Data = std::vector<int16_t>(20000, 1000);
     r.Name = "Pad R", r.Type = 2, r.Link = 1, r.Data = std::vector<int16_t>(20000, -2000);
     b.Samples = {s, l, r};
-    b.Insts.push_back({"Uses Loop", {TFixZone{{Gen(54, 1), Gen(53, 0)}, {}}}});
+    // Split 2 plays the sample with loop and stop offsets.
+    b.Insts.push_back({"Uses Loop", {TFixZone{{Gen(54, 1), Gen(53, 0)}, {}},
+                                     TFixZone{{Gen(1, -1000), Gen(2, 100), Gen(3, -200), Gen(54, 1), Gen(58, 57), Gen(53, 0)}, {}}}});
     WriteBytes(dir / "b.sf2", BuildSf2(b));
     host.Doc = std::make_unique<TSf2Riff>((dir / "b.sf2").string(), false);
     form = std::make_unique<TSampleEditForm>(&host);
@@ -115,6 +128,7 @@ TEST(SampleEditForm, ShowsTheSampleAndDetectsItsPitch) {
   EXPECT_EQ(f.Cell(6).toStdString(), "Mono");
   EXPECT_TRUE(f.form->stFFTData->text().startsWith("69 (A5=440.0Hz) + Correction ")) << f.form->stFFTData->text().toStdString();
   EXPECT_EQ(f.form->lbUsedBy->count(), 1);
+  EXPECT_EQ(f.form->lbUsedBy->item(0)->text().toStdString(), "000: Uses Loop");
   f.Show(2);
   EXPECT_EQ(f.Cell(5).toStdString(), "Pad L");
   EXPECT_EQ(f.Cell(6).toStdString(), "Right");
@@ -186,7 +200,7 @@ TEST(SampleEditForm, ToolsCommitAndTheEditorUndo) {
   EXPECT_EQ(f.S(0)->NumSamples, 20000u);
   EXPECT_EQ(f.Cell(0).toStdString(), "20000");
 
-  // A trim warned about by an instrument that plays the sample unlooped.
+  // A trim warned about by a split that plays the sample unlooped.
   f.host.Doc->AllInsts[0]->SplitIGENs[1].Gens[54] = {true, 0};
   f.form->btnTrimToLoopClick();
   EXPECT_EQ(f.io.Of("ask").size(), 1u);
@@ -280,6 +294,68 @@ TEST(SampleEditForm, ThePlayerPlaysItsOwnSnapshot) {
   sp.RenderShort(out.data(), 1);
   EXPECT_EQ(out[0].Le, 1000);
   EXPECT_EQ(out[0].Ri, -2000);
+}
+
+TEST(SampleEditForm, SplitParametersShowTheSplitsLoop) {
+  TFixture f;
+  f.form->SetSplit(f.host.Doc->AllInsts[0].get(), 2);
+  f.Show(0);
+  auto row = [&](int r) { return f.form->sgSampleDataCorr->item(r, 1)->text().toStdString(); };
+  EXPECT_EQ(row(1), "5100 - 14800");
+  EXPECT_EQ(row(3), "57 (A4)");
+  EXPECT_EQ(row(5), "Yes");
+  EXPECT_EQ(row(6), "-1000");
+  EXPECT_EQ(f.form->View()->StopOffset, -1000);
+  f.form->btnLoopEndUp->click();  // a pending edit of the sample's own loop
+  f.form->tabs->setCurrentIndex(1);
+  EXPECT_EQ(f.form->Work().LoopStart, 5100);
+  EXPECT_EQ(f.form->Work().LoopEnd, 14800);
+  EXPECT_FALSE(f.form->btnLoopEndUp->isEnabled());
+  // A commit on that page stores the sample's own loop, not the split's.
+  f.form->btnUpdateSF2->click();
+  EXPECT_EQ(f.S(0)->Endloop, 15001u);
+  f.form->tabs->setCurrentIndex(0);
+  EXPECT_EQ(f.form->Work().LoopEnd, 15001);
+  EXPECT_TRUE(f.form->btnLoopEndUp->isEnabled());
+}
+
+TEST(SampleEditForm, EqualizerPresets) {
+  TFixture f;
+  ConfigStore().WriteString("Equalizer", "Seven", "1,2,3,4,5,6,7");
+  ConfigStore().WriteString("Equalizer", "Bad4", "1,2,3,x,5,6,7,8");
+  f.form = std::make_unique<TSampleEditForm>(&f.host);  // presets are read when the editor is made
+  f.Show(0);
+  QComboBox* list = f.form->cbEQPresets;
+  ASSERT_EQ(list->count(), 3);
+  auto gains = [&] {
+    std::vector<int> g;
+    for (QSlider* s : f.form->Trackbars) g.push_back(-s->value());
+    return g;
+  };
+  list->setCurrentIndex(1);
+  emit list->activated(1);  // seven numbers: ignored
+  EXPECT_EQ(gains(), std::vector<int>(8, 0));
+  list->setCurrentIndex(2);
+  emit list->activated(2);  // stops at the fourth item, bands 0..2 set
+  EXPECT_EQ(gains(), (std::vector<int>{1, 2, 3, 0, 0, 0, 0, 0}));
+  EXPECT_FALSE(f.form->Work().WaveCopy);  // not applied
+  // A new preset: a taken name is refused, then the name asked again.
+  f.form->SetEQGains({15, 0, 0, 0, 0, 0, 0, 0});
+  std::vector<std::string> names = {"seven", "Bright"};
+  f.host.PromptsImpl.SnapshotComment = [&](std::string& t) {
+    if (names.empty()) return false;
+    t = names.front();
+    names.erase(names.begin());
+    return true;
+  };
+  f.io.Answers = {TAnswer::Ok};
+  f.form->btnEQAddNew->click();
+  EXPECT_TRUE(f.io.Saw("ask", "Name already exists"));
+  EXPECT_EQ(ConfigStore().ReadString("Equalizer", "Bright", ""), "15,0,0,0,0,0,0,0");
+  EXPECT_EQ(list->currentText().toStdString(), "Bright");
+  f.form->btnEQRemove->click();
+  EXPECT_FALSE(ConfigStore().ValueExists("Equalizer", "Bright"));
+  EXPECT_EQ(list->count(), 3);
 }
 
 TEST(SampleEditForm, ZoomAndLoopOverlay) {
