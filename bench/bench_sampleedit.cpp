@@ -63,9 +63,6 @@ int main(int argc, char** argv) {
   QImage img(view.size(), QImage::Format_RGB32);
   std::printf("pyramid build, %zu frames: %.1f ms (once per shown sample or edit)\n", frames, buildMs);
   {
-    TWaveView empty;
-    empty.resize(view.size());
-    std::printf("redraw of an empty view (the widget's own cost): %.2f ms\n", MedianMs(21, [&] { empty.render(&img); }));
     volatile int sink = 0;
     const double mm = MedianMs(21, [&] {
       int acc = 0;

@@ -460,17 +460,22 @@ void TSampleEditForm::BuildParamsPage(QWidget* page) {
   connect(btnUpdateWave, &QPushButton::clicked, this, &TSampleEditForm::btnUpdateWaveClick);
   connect(btnUndo, &QPushButton::clicked, this, &TSampleEditForm::btnUndoClick);
   connect(btnExportWav, &QPushButton::clicked, this, &TSampleEditForm::ExportWav);
-  connect(btnFindLink, &QPushButton::clicked, this, [this] {
-    if (!CanEdit()) return;
-    switch (CheckLink(work_)) {
-      case 1: UserIO().Information("L-R stereo pair link was replaced by a new link."); break;
-      case 0: UserIO().Information("L-R stereo pair link was OK"); break;
-      case -1: UserIO().Information("Bad stereo link! Removed."); break;
-      default: UserIO().Information("Could not find the linked sample!"); break;
-    }
-    FillGrid();
-    UpdateButtons();
-    NotifyChanged();
+  connect(btnFindLink, &QPushButton::clicked, this, [this] { RunLinkCheck(false); });
+  cbAlwaysCheckLink = Check("cbAlwaysCheckLink", "Always check stereo link", page);
+  cbAlwaysCheckLink->setChecked(ConfigStore().ReadBool("Options", "Do LR Check", true));
+  stLinkStatus = new QLabel(cbAlwaysCheckLink->isChecked() ? "" : "Unknown", page);
+  stLinkStatus->setObjectName("stLinkStatus");
+  commit->addWidget(cbAlwaysCheckLink, 6, 0);
+  commit->addWidget(stLinkStatus, 6, 1);
+  linkTimer_ = new QTimer(this);
+  linkTimer_->setSingleShot(true);
+  linkTimer_->setInterval(1000);
+  connect(linkTimer_, &QTimer::timeout, this, [this] { RunLinkCheck(true); });
+  connect(cbAlwaysCheckLink, &QCheckBox::clicked, this, [this](bool on) {
+    ConfigStore().WriteBool("Options", "Do LR Check", on);
+    stLinkStatus->setText(on ? "Wait..." : "Unknown");
+    if (on) RunLinkCheck(false);
+    else linkTimer_->stop();
   });
   connect(btnChangeLink, &QPushButton::clicked, this, [this] {
     if (!CanEdit() || !host_) {
@@ -722,6 +727,7 @@ void TSampleEditForm::ShowSampleData(RSampleData* sd) {
   }
   btnApplyPitch->setEnabled(false);
   ShowSplitData();
+  if (cbAlwaysCheckLink->isChecked() && CanEdit()) linkTimer_->start();
   YScrollBar->setValue(99);
   RebuildPyramid();
   FillGrid();
@@ -729,6 +735,24 @@ void TSampleEditForm::ShowSampleData(RSampleData* sd) {
   ViewWhole();
   UpdateButtons();
   if (cbAutoPlay->isChecked() && isVisible()) btnPlayWaveClick();
+}
+
+void TSampleEditForm::RunLinkCheck(bool quiet) {
+  if (!CanEdit() || (quiet && work_.SampleData->SampleType == stMono)) return;
+  const int r = CheckLink(work_);
+  const char* panel[] = {"Not found!", "*Removed*", "OK", "*New link*"};
+  stLinkStatus->setText(panel[std::clamp(r, -2, 1) + 2]);
+  if (!quiet) {
+    switch (r) {
+      case 1: UserIO().Information("L-R stereo pair link was replaced by a new link."); break;
+      case 0: UserIO().Information("L-R stereo pair link was OK"); break;
+      case -1: UserIO().Information("Bad stereo link! Removed."); break;
+      default: UserIO().Information("Could not find the linked sample!"); break;
+    }
+  }
+  FillGrid();
+  UpdateButtons();
+  if (r != 0) NotifyChanged();
 }
 
 void TSampleEditForm::SetSplit(RInstData* inst, int splitNr) {

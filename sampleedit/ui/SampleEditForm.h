@@ -136,6 +136,8 @@ class TSampleEditForm : public QWidget {
   QPushButton *btnTrimToLoop, *btnAddSilence, *btnDeleteSilence;
   QCheckBox *cbTrimLink, *cbSilenceLink, *cbUpdateLinkLoop, *cbSaveStereo;
   QPushButton *btnUpdateSF2, *btnUpdateWave, *btnUndo, *btnExportWav, *btnFindLink, *btnChangeLink;
+  QCheckBox* cbAlwaysCheckLink;
+  QLabel* stLinkStatus;
   QSpinBox *seRootKey, *seCorrection;
   QLabel* stFFTData;
   QPushButton* btnSetFFTData;
@@ -149,6 +151,9 @@ class TSampleEditForm : public QWidget {
   QCheckBox* cbEQLink;
   QListWidget* lbUsedBy;
   QTimer* playTimer_;
+  QTimer* linkTimer_;
+  // The link check: `quiet` (the timer) skips mono samples and shows no box.
+  void RunLinkCheck(bool quiet);
 };
 
 }  // namespace zanit
