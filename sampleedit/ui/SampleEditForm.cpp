@@ -74,7 +74,7 @@ TSampleEditForm::TSampleEditForm(IEditorHost* host, QWidget* parent) : QWidget(p
   top->addLayout(body, 1);
   tabs = new QTabWidget(this);
   tabs->setObjectName("PageControl1");
-  tabs->setMaximumWidth(330);
+  tabs->setMaximumWidth(380);
   body->addWidget(tabs);
   auto* params = new QWidget;
   BuildParamsPage(params);
@@ -909,6 +909,7 @@ void TSampleEditForm::ViewWhole() {
   {
     QSignalBlocker block(ScrollBar1);
     ScrollBar1->setValue(0);
+    ScrollBar1->setPageStep(ScrollBar1->maximum());
   }
   view_->ViewStart = 0;
   view_->ViewStop = work_.SampleDataX.NumSamples > 0 ? work_.SampleDataX.NumSamples - 1 : 0;
@@ -968,9 +969,12 @@ void TSampleEditForm::btnShowFFTClick(bool down) {
     view_->ViewStart = 0;
     view_->ViewStop = spectrum_.FSize;
   } else {
+    view_->ZoomLevel = 1;
+    stZoomLevel->setText("1:1");
     view_->ViewStart = 0;
     view_->ViewStop = work_.SampleDataX.NumSamples > 0 ? work_.SampleDataX.NumSamples - 1 : 0;
   }
+  btnZoomOut->setEnabled(false);
   SetScrollRange();
   {
     QSignalBlocker block(ScrollBar1);
