@@ -39,6 +39,8 @@ int RunSnapshot(const TArgs& args);
 extern const char kSnapshotUsage[];
 int RunImportWav(const TArgs& args);
 extern const char kImportWavUsage[];
+int RunSample(const TArgs& args);
+extern const char kSampleUsage[];
 
 int RunShow(const TArgs& args);
 extern const char kShowUsage[];

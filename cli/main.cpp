@@ -36,6 +36,8 @@ const TCommand kCommands[] = {
     {"edit", "change values of a split or layer as typed into the grids", kEditUsage, RunEdit},
     {"export-sfz", "write presets as SFZ files with their samples as WAV files", kExportSfzUsage, RunExportSfz},
     {"import-wav", "add WAV files to a bank as samples (and an instrument)", kImportWavUsage, RunImportWav},
+    {"sample", "edit one sample: loop, smoothing, trim, silence, pitch, equalizer, detection", kSampleUsage,
+     RunSample},
 };
 
 void PrintUsage(FILE* out) {

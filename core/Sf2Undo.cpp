@@ -29,10 +29,17 @@ int32_t PresetPosition(const TSf2Riff& doc, const RPresetData* PD) {
   return -1;
 }
 
-RSampleData HeaderCopy(const RSampleData& s) {
+// The sample editor's states keep the sample's buffers too (they are
+// immutable and shared, so this copies no audio): undoing a wave edit puts
+// the data from before it back, whatever file the document reads now.
+bool KeepsWaves(TUndoActions k) { return k == UndoEditSample || k == UndoEditSamples; }
+
+RSampleData HeaderCopy(const RSampleData& s, bool keepWave = false) {
   RSampleData c = s;
-  c.Wave.reset();
-  c.WaveX.reset();
+  if (!keepWave) {
+    c.Wave.reset();
+    c.WaveX.reset();
+  }
   return c;
 }
 
@@ -40,7 +47,15 @@ RSampleData HeaderCopy(const RSampleData& s) {
 // length must stay within what the sample can still read.
 void RestoreHeader(TSf2Riff& doc, RSampleData& s, const RSampleData& c, bool sameFile) {
   uint32_t n = c.NumSamples;
-  if (s.wChanged && s.Wave) {
+  if (c.Wave && c.Wave != s.Wave) {
+    // Data of the state: kept in memory; it counts as changed unless it is
+    // what the same file still holds.
+    doc.SetWave(&s, c.Wave, c.WaveX);
+    s.wChanged = c.wChanged || !sameFile;
+  }
+  if (c.Wave) {
+    n = std::min(n, static_cast<uint32_t>(c.Wave->size()));
+  } else if (s.wChanged && s.Wave) {
     n = static_cast<uint32_t>(s.Wave->size());
   } else if (!s.sampleFile && !sameFile) {
     // The document's file was replaced: it holds the current length only.
@@ -103,7 +118,7 @@ bool AddUndoState(TSf2Riff* doc, TUndoActions kind, const TUndoSelection& sel) {
     rec->UndoAction = kind;
     if (SavesSamples(kind)) {
       rec->UAllSamples.reserve(doc->AllSamples.size());
-      for (auto& s : doc->AllSamples) rec->UAllSamples.push_back({s.get(), HeaderCopy(*s)});
+      for (auto& s : doc->AllSamples) rec->UAllSamples.push_back({s.get(), HeaderCopy(*s, KeepsWaves(kind))});
     }
     if (SavesInsts(kind)) {
       rec->numInsts = static_cast<int32_t>(doc->AllInsts.size());
@@ -136,7 +151,7 @@ bool AddUndoState(TSf2Riff* doc, TUndoActions kind, const TUndoSelection& sel) {
         rec->UInsts.push_back({sel.CurrentInstrument, *sel.CurrentInstrument});
         break;
       case UndoEditSample:
-        rec->UAllSamples.push_back({sel.CurrentSample, HeaderCopy(*sel.CurrentSample)});
+        rec->UAllSamples.push_back({sel.CurrentSample, HeaderCopy(*sel.CurrentSample, true)});
         break;
       default:
         break;

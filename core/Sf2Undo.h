@@ -9,9 +9,11 @@
 // program's selection or a playing voice ever dangles, and every reference
 // recorded in a copy is right again after the restore.
 //
-// Sample data is not part of a state. A restored sample keeps the data it
-// has (changed, unsaved data included) and where it is read from; only its
-// header comes back, with the length kept within the data it can reach.
+// Sample data is not part of a state, except in the sample editor's kinds
+// (UndoEditSample, UndoEditSamples), which keep the loaded buffers (shared,
+// not copied) and put them back. Otherwise a restored sample keeps the data
+// it has (changed, unsaved data included) and where it is read from; only
+// its header comes back, with the length kept within the data it can reach.
 // TSf2Riff::Generation is bumped by every restore.
 #include <cstdint>
 #include <memory>

@@ -39,6 +39,7 @@
 #include "ConfigStore.h"
 #include "DocText.h"
 #include "MidiInput.h"
+#include "SampleEditForm.h"
 #include "SetupSettings.h"
 #include "Sf2Generators.h"
 #include "Themes.h"
@@ -567,7 +568,9 @@ void TCorvatForm::BuildCentral() {
   sampleLabel_ = new QLabel(sample);
   sampleLabel_->setObjectName("SampleLabel");
   sampleLabel_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-  sl->addWidget(sampleLabel_, 1);
+  sl->addWidget(sampleLabel_);
+  sampleEdit_ = new TSampleEditForm(this, sample);
+  sl->addWidget(sampleEdit_, 1);
   pages_->addTab(sample, "Sample");
 
   split->addWidget(treePane_);
@@ -1088,6 +1091,7 @@ int TCorvatForm::SaveCommand() {
   TSf2Riff* doc = CurTab().Doc.get();
   if (!doc || browsing_ || KeyboardHoldsPCKey('S')) return 1;
   if (CurTab().SaveAs || doc->newFile || doc->FileType != 1) return SaveAsCommand();
+  sampleEdit_->CheckSaveState();
   const TPlaybackHold hold(*this);
   std::string name = doc->FileName;
   bool snap = false;
@@ -1108,6 +1112,7 @@ int TCorvatForm::SaveCommand() {
 int TCorvatForm::SaveAsCommand() {
   TSf2Riff* doc = CurTab().Doc.get();
   if (!doc || browsing_) return 1;
+  sampleEdit_->CheckSaveState();
   const TPlaybackHold hold(*this);
   TSaveHooks hooks;
   hooks.ChooseTarget = [this](std::string& n) { return ChooseSaveTargetDialog(n); };

@@ -48,6 +48,7 @@ class TNewSplitsForm;
 class TNewPresetForm;
 class TFormSelectInstr;
 class TRender;
+class TSampleEditForm;
 }  // namespace zanit
 
 namespace zanit {
@@ -372,6 +373,7 @@ class TCorvatForm : public QMainWindow, public IEditorHost {
   QLabel* instLabel_ = nullptr;
   QListWidget* usedBy_ = nullptr;
   QLabel* sampleLabel_ = nullptr;
+  TSampleEditForm* sampleEdit_ = nullptr;
   QStatusBar* infoStatus_ = nullptr;
   std::array<QLabel*, 3> statusPanels_{};
   QMenu* treeMenu_ = nullptr;

@@ -11,6 +11,7 @@
 
 #include "CorvatForm.h"
 #include "DocText.h"
+#include "SampleEditForm.h"
 
 namespace zanit {
 
@@ -112,6 +113,7 @@ void TCorvatForm::OnTreeClicked(const QModelIndex& index) {
                                 .arg(s.Startloop).arg(s.Endloop).arg(s.OriginalKey)
                                 .arg(FromDoc(NoteName(s.OriginalKey))).arg(s.Correction));
       pages_->setCurrentIndex(3);
+      sampleEdit_->ShowSampleData(d->SD);
       break;
     }
     case TNodeType::nInstrument:
@@ -121,6 +123,7 @@ void TCorvatForm::OnTreeClicked(const QModelIndex& index) {
       if (d->iType == TNodeType::nSplit) {
         sel_.CurrentSample = d->SLIndex > 0 ? d->SD : nullptr;
         if (d->SLIndex > 0) {
+          sampleEdit_->SetSplit(d->Inst, d->SLIndex);
           Action("actLinkNode")->setEnabled(true);
           findChild<QAction*>("tmGoto")->setEnabled(true);
         }

@@ -1,0 +1,61 @@
+#pragma once
+// The audition player: plays one sample (or a stereo pair) at its own rate
+// on an audio output, looped or once, with a volume and a calibration sine.
+// It plays its own snapshot of the data, so the editor may replace its wave
+// copy at any time; the controls are atomics read once per block, and the
+// output's thread never waits for the editor.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AudioOutput.h"
+#include "Sf2Model.h"
+
+namespace zanit {
+
+struct TPlaySnapshot {
+  TWaveArr First;   // the channel heard left in stereo (the Left-typed sample), or the mono one
+  TWaveArr Second;  // the right channel; null for mono
+  uint32_t SampleRate = 44100;
+  int64_t Length1 = 0, LoopStart1 = 0, LoopEnd1 = 0;
+  int64_t Length2 = 0, LoopStart2 = 0, LoopEnd2 = 0;
+  double SineStep = 0;  // radians per frame of the calibration sine
+};
+
+class TPlayAudio : public IRenderSource {
+ public:
+  explicit TPlayAudio(TPlaySnapshot snap);
+  ~TPlayAudio() override;
+  // Opens and starts `out`; false with `error` when it cannot.
+  bool Start(std::unique_ptr<IAudioOutput> out, std::string& error);
+  // Stops the output; returns after its last block.
+  void Stop();
+
+  // Controls, taken at the next block.
+  std::atomic<float> Gain{1};
+  std::atomic<bool> Looped{true};
+  std::atomic<bool> Sine{false}, SineOnly{false};
+  // Read by the editor: the play position of the first channel and the end.
+  std::atomic<int64_t> Position{0};
+  std::atomic<bool> Finished{false};
+
+  // The gain of the volume slider: +10 dB at -100, -10 dB at 100.
+  static float SliderGain(int position);
+
+  void RenderShort(TShortStereoSample* out, uint32_t frames) override;
+  void RenderFloat(float* left, float* right, uint32_t frames) override;
+
+ private:
+  // The next value of a channel, advancing `pos`; false at its end.
+  bool Next(const TWaveArr& w, int64_t len, int64_t ls, int64_t le, bool loop, int64_t& pos, float gain,
+            int16_t& v);
+  TPlaySnapshot s_;
+  std::unique_ptr<IAudioOutput> out_;
+  int64_t pos1_ = 0, pos2_ = 0;
+  uint64_t sineK_ = 0;
+  std::vector<TShortStereoSample> scratch_;
+};
+
+}  // namespace zanit
