@@ -76,12 +76,7 @@ void TCorvatForm::ReverbCommand() {
     reverbForm_ = new TReverbForm(this);
     reverbForm_->OnChanged = [this](const TReverbParams& p) {
       reverbParams_ = p;
-      if (engine_)
-        engine_->WithSynth([&](TSynth& s) {
-          s.Reverb.SetAmount(p.Amount);
-          s.Reverb.SetWidth(p.Width);
-          s.Reverb.SetRoomSize(p.Size);
-        });
+      if (engine_) engine_->SetReverbParams(p.Amount, p.Width, p.Size);
     };
     reverbForm_->OnUseChanged = [this](bool on) {
       if (engine_) engine_->SetReverbOn(on);

@@ -570,6 +570,7 @@ void TCorvatForm::BuildCentral() {
   sampleLabel_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
   sl->addWidget(sampleLabel_);
   sampleEdit_ = new TSampleEditForm(this, sample);
+  sampleEdit_->GotoInstrument = [this](RInstData* id) { GotoInstrument(id, true); };
   sl->addWidget(sampleEdit_, 1);
   pages_->addTab(sample, "Sample");
 

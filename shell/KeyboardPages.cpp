@@ -105,11 +105,7 @@ TRender* TCorvatForm::EnsureEngine(bool forPreset) {
     if (!MidiInput().IsOpen() && MidiInput().MidiInputPort >= 0) MidiInput().OpenMidiInPort(true);
     if (reverbParams_) {
       const TReverbParams p = *reverbParams_;
-      engine_->WithSynth([&](TSynth& s) {
-        s.Reverb.SetAmount(p.Amount);
-        s.Reverb.SetWidth(p.Width);
-        s.Reverb.SetRoomSize(p.Size);
-      });
+      engine_->SetReverbParams(p.Amount, p.Width, p.Size);
     }
   }
   engine_->SetSource(src);

@@ -203,11 +203,7 @@ void TCorvatForm::RetriggerHeldNotes() {
     if (kb->KeyPressed && kb->LiveNote < 128) held.set(kb->LiveNote);
     for (int k = 0; k < 128; ++k) {
       if (!held[static_cast<size_t>(k)]) continue;
-      int vel = 0;
-      engine_->InspectSynth([&](const TSynth& s) {
-        for (const EventRec* e : s.Events())
-          if (e->Note == k && e->WKeyState == TKeyStates::KEY_DOWN) vel = e->Vel;
-      });
+      const int vel = engine_->DownVelocity(k);
       if (vel == 0) continue;
       engine_->KeyOff(k);
       engine_->PlayOneNote(k, vel);

@@ -231,8 +231,12 @@ TSampleEditForm::TSampleEditForm(IEditorHost* host, QWidget* parent) : QWidget(p
     else FillGrid();
   });
   connect(lbUsedBy, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* it) {
-    // The main window follows the selection through its own tree.
-    if (host_) host_->ShowStatus(0, it->text());
+    if (!work_.Doc) return;
+    const int index = it->data(Qt::UserRole).toInt();
+    RInstData* id = index >= 0 && index < static_cast<int>(work_.Doc->AllInsts.size())
+                        ? work_.Doc->AllInsts[static_cast<size_t>(index)].get()
+                        : nullptr;
+    if (id && GotoInstrument) GotoInstrument(id);
   });
   if (host_) connect(&host_->Events(), &TDocumentEvents::DocumentChanged, this, &TSampleEditForm::DocumentRefresh);
   ShowSampleData(nullptr);
@@ -826,6 +830,7 @@ void TSampleEditForm::FillUsedBy() {
   InstrumentsUsingSample(work_.Doc, work_.SampleData, users);
   for (RInstData* i : users) {
     auto* it = new QListWidgetItem(QString::asprintf("%.3d: ", i->IIndx) + Doc(i->IName), lbUsedBy);
+    it->setData(Qt::UserRole, work_.Doc->IndexOfInst(i));
     if (host_ && host_->CurrentSelection().CurrentInstrument == i) lbUsedBy->setCurrentItem(it);
   }
 }

@@ -54,6 +54,8 @@ class TSampleEditForm : public QWidget {
   // How the player reaches the sound card (tests: a null output).
   using TOutputFactory = std::function<std::unique_ptr<IAudioOutput>(uint32_t rate)>;
   void SetOutputFactory(TOutputFactory f) { outputFactory_ = std::move(f); }
+  // A double click in "Used by these instruments:" goes to the instrument.
+  std::function<void(RInstData*)> GotoInstrument;
 
   // The tools, as their buttons run them.
   void btnSmoothLoop(int k);
