@@ -39,6 +39,10 @@ int RunSnapshot(const TArgs& args);
 extern const char kSnapshotUsage[];
 int RunImportWav(const TArgs& args);
 extern const char kImportWavUsage[];
+int RunExportPresets(const TArgs& args);
+extern const char kExportPresetsUsage[];
+int RunListPresets(const TArgs& args);
+extern const char kListPresetsUsage[];
 
 int RunShow(const TArgs& args);
 extern const char kShowUsage[];
