@@ -90,6 +90,7 @@ TCorvatForm::TCorvatForm(QWidget* parent) : QMainWindow(parent) {
   BuildCentral();
   BuildTreeMenu();
   BuildTransferCommands();
+  BuildExportCommands();
   resize(1124, 700);
   for (int t = 0; t < kTabs; ++t) tabs_[t].Model->SetDocument(nullptr);
   UpdateDocumentList();
@@ -797,7 +798,8 @@ void TCorvatForm::EnableCommands(bool on) {
   for (auto n : {"actClose", "actCloseSf2", "actSaveAs", "actSave", "actNewPreset", "actNewInstrument", "actAddSamples",
                  "actCopySamples", "actCopy", "actCopyButton", "actDelete", "actSnapshot", "actCopyPresets",
                  "actPurge", "actAutoNameSamples", "actAutoNameInsts", "actAutoNamePresets", "tmCopyPresets",
-                 "tmCloseFile", "tmNewInstrument", "tmNewPreset", "tmCopySamples", "tmCopy", "tmDelete"})
+                 "tmCloseFile", "tmNewInstrument", "tmNewPreset", "tmCopySamples", "tmCopy", "tmDelete",
+                 "actSavePresets", "tmSavePresets", "actPresetList"})
     if (QAction* a = findChild<QAction*>(n)) a->setEnabled(on);
   saveInfo_->setEnabled(on);
   Action("actPrevPreset")->setEnabled(on);

@@ -419,7 +419,7 @@ void TSetupForm1::TestClick() {
   tabs_->setEnabled(false);
   for (auto* b : findChildren<QPushButton*>()) b->setEnabled(false);
   dev_.PlayTestTone(Settings());
-  for (auto* b : findChildren<QPushButton*>()) b->setEnabled(b != checkVersion_ && b != asioDetails_);
+  for (auto* b : findChildren<QPushButton*>()) b->setEnabled(b != asioDetails_);
   tabs_->setEnabled(true);
 }
 

@@ -16,6 +16,7 @@
 #include "CorvatForm.h"
 #include "ShellRules.h"
 #include "Themes.h"
+#include "UpdateCheck.h"
 
 using namespace zanit;
 
