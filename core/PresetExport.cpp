@@ -67,6 +67,47 @@ std::unique_ptr<TSf2Riff> PresetAsDocument(TSf2Riff* src, RPresetData* pd, const
   return doc;
 }
 
+namespace {
+
+// Sample data loaded for the export and kept while later presets may use it
+// again (pianos, strings and drum kits share their samples across many
+// presets), up to a limit; dropped again at the end.
+class TWaveKeeper {
+ public:
+  explicit TWaveKeeper(TSf2Riff* doc) : doc_(doc) {}
+  ~TWaveKeeper() { ReleaseAll(); }
+  void Keep(RPresetData* pd) {
+    for (auto& L : pd->Layers) {
+      if (!L.Instrument) continue;
+      for (auto& S : L.Instrument->SplitIGENs) {
+        Load(S.Sample);
+        if (S.Sample) Load(S.Sample->SampleLink);
+      }
+    }
+  }
+
+ private:
+  static constexpr uint64_t kLimitBytes = 512ull << 20;
+  void Load(RSampleData* sd) {
+    if (!sd || sd->WaveLoaded() || sd->RomHeader) return;
+    if (bytes_ + 2ull * sd->NumSamples > kLimitBytes) ReleaseAll();
+    if (doc_->GetRSampleDataWav(sd)) {
+      kept_.push_back(sd);
+      bytes_ += 2ull * sd->NumSamples;
+    }
+  }
+  void ReleaseAll() {
+    for (RSampleData* sd : kept_) doc_->ReleaseWave(sd);
+    kept_.clear();
+    bytes_ = 0;
+  }
+  TSf2Riff* doc_;
+  std::vector<RSampleData*> kept_;
+  uint64_t bytes_ = 0;
+};
+
+}  // namespace
+
 TPresetExportResult SavePresetsAsFiles(TSf2Riff* doc, const std::vector<RPresetData*>& presets,
                                        const std::string& folder) {
   TPresetExportResult r;
@@ -74,6 +115,7 @@ TPresetExportResult SavePresetsAsFiles(TSf2Riff* doc, const std::vector<RPresetD
   IUserIO& ui = UserIO();
   ui.ProgressStart("Saving files...", "", static_cast<int>(presets.size()));
   TAnswer overwrite = TAnswer::Cancel;  // Yes to All / No to All once answered
+  TWaveKeeper waves(doc);
   int position = 0;
   for (RPresetData* pd : presets) {
     const std::string path = (fs::path(folder) / PresetFileName(pd)).string();
@@ -105,6 +147,7 @@ TPresetExportResult SavePresetsAsFiles(TSf2Riff* doc, const std::vector<RPresetD
       break;
     }
     try {
+      waves.Keep(pd);
       std::unique_ptr<TSf2Riff> one = PresetAsDocument(doc, pd, path);
       if (!one) {
         r.Failed = true;

@@ -8,12 +8,14 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTreeView>
 #include <filesystem>
 
 #include "ConfigStore.h"
 #include "CorvatForm.h"
+#include "FileDialogs.h"
 #include "ImportDialogs.h"
 #include "PresetExport.h"
 #include "ScriptedPrompts.h"
@@ -152,6 +154,15 @@ TEST_F(ExportCommandsTest, SavePresetsAsFilesAndTheList) {
   EXPECT_EQ(w.findChild<QLabel*>("StatusPanel0")->text().toStdString(), PresetsDoneText(3));
   EXPECT_TRUE(w.isEnabled());
   EXPECT_FALSE(w.GetCurrSf2()->FChanged);  // the document itself is as it was
+
+  // The progress window as the export shows it.
+  TSavingFileForm progress(&w);
+  progress.Start("Saving files...", "", 3);
+  progress.Step(1, QString::fromStdString("Processing " + (out / "000-005-Five.sf2").string()));
+  EXPECT_EQ(progress.btnAbort->text(), "Stop");
+  Screenshot(progress, "export-progress");
+  progress.btnAbort->click();
+  EXPECT_TRUE(progress.AbortRequested());
 
   const std::string list = (dir / "list.txt").string();
   prompts.SaveTarget = [&](std::string& name) {
