@@ -1,4 +1,5 @@
 #include "CorvatForm.h"
+#include "UpdateCheck.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -929,8 +930,10 @@ void TCorvatForm::OnAbout() {
   box.setText("<b>Zanit</b><br>Zanit SoundFont editor");
   box.setInformativeText(QString("This is version %1 of this software. Visit the home page for updates and news.\n%2")
                              .arg(QString::fromStdString(VersionString()), QSysInfo::prettyProductName()));
+  QPushButton* check = box.addButton("Check for a newer version of Zanit", QMessageBox::ActionRole);
   box.addButton("&Close", QMessageBox::RejectRole);
   Exec(box);
+  if (box.clickedButton() == check) ProgramUpdateCheck().Start(true, VersionString());
 }
 
 void TCorvatForm::OnHelpFile() {
