@@ -119,6 +119,12 @@ TPresetExportResult SavePresetsAsFiles(TSf2Riff* doc, const std::vector<RPresetD
   int position = 0;
   for (RPresetData* pd : presets) {
     const std::string path = (fs::path(folder) / PresetFileName(pd)).string();
+    // A Stop pressed while the last file was written is seen here, before
+    // any question about this one.
+    if (ui.ProgressStep(position++, "Processing " + path)) {
+      r.Stopped = true;
+      break;
+    }
     std::error_code ec;
     // The source's samples are read from its file as they are needed:
     // replacing that file in the middle would lose them, whatever the answer.
@@ -142,14 +148,11 @@ TPresetExportResult SavePresetsAsFiles(TSf2Riff* doc, const std::vector<RPresetD
         continue;
       }
     }
-    if (ui.ProgressStep(position++, "Processing " + path)) {
-      r.Stopped = true;
-      break;
-    }
     try {
       waves.Keep(pd);
       std::unique_ptr<TSf2Riff> one = PresetAsDocument(doc, pd, path);
       if (!one) {
+        ui.Error("Oops! An exception occured. Cannot perform action");
         r.Failed = true;
         break;
       }

@@ -30,7 +30,12 @@ TUpdateCheck::~TUpdateCheck() {
 }
 
 bool TUpdateCheck::Start(bool interactive, const std::string& local) {
-  if (reply_) return false;
+  if (reply_) {
+    // The silent check at start-up is still waiting: its answer is now
+    // reported as the user asked for.
+    interactive_ = interactive_ || interactive;
+    return false;
+  }
   interactive_ = interactive;
   local_ = local;
   const std::string setting = server_.isNull()

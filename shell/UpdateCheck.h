@@ -34,7 +34,8 @@ class TUpdateCheck : public QObject {
   // Starts a check of `local` against the server (the setting "Options" /
   // "Update server" unless SetServer was called). Interactive: every
   // outcome is reported; otherwise only a newer version is. A check that is
-  // running already is not started again (false).
+  // running already is not started again (false); an interactive request
+  // makes its outcome reported in full.
   bool Start(bool interactive, const std::string& local);
   bool Running() const { return reply_ != nullptr; }
 
