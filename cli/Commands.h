@@ -41,6 +41,10 @@ int RunImportWav(const TArgs& args);
 extern const char kImportWavUsage[];
 int RunSample(const TArgs& args);
 extern const char kSampleUsage[];
+int RunExportPresets(const TArgs& args);
+extern const char kExportPresetsUsage[];
+int RunListPresets(const TArgs& args);
+extern const char kListPresetsUsage[];
 
 int RunShow(const TArgs& args);
 extern const char kShowUsage[];

@@ -38,11 +38,13 @@ const TCommand kCommands[] = {
     {"import-wav", "add WAV files to a bank as samples (and an instrument)", kImportWavUsage, RunImportWav},
     {"sample", "edit one sample: loop, smoothing, trim, silence, pitch, equalizer, detection", kSampleUsage,
      RunSample},
+    {"export-presets", "save presets as SF2 files of their own", kExportPresetsUsage, RunExportPresets},
+    {"list-presets", "write the list of a bank's presets as text", kListPresetsUsage, RunListPresets},
 };
 
 void PrintUsage(FILE* out) {
   std::fprintf(out, "Usage: zanit-cli COMMAND [ARGS...]\n       zanit-cli --help | --version\n\nCommands:\n");
-  for (const auto& c : kCommands) std::fprintf(out, "  %-12s %s\n", c.Name, c.Summary);
+  for (const auto& c : kCommands) std::fprintf(out, "  %-14s %s\n", c.Name, c.Summary);
   std::fprintf(out,
                "\nzanit-cli COMMAND --help shows a command's options.\n"
                "Exit status 2 on bad arguments (every command); see each command's help.\n");

@@ -1,4 +1,5 @@
 #include "CorvatForm.h"
+#include "UpdateCheck.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -91,6 +92,7 @@ TCorvatForm::TCorvatForm(QWidget* parent) : QMainWindow(parent) {
   BuildCentral();
   BuildTreeMenu();
   BuildTransferCommands();
+  BuildExportCommands();
   resize(1124, 700);
   for (int t = 0; t < kTabs; ++t) tabs_[t].Model->SetDocument(nullptr);
   UpdateDocumentList();
@@ -809,7 +811,8 @@ void TCorvatForm::EnableCommands(bool on) {
   for (auto n : {"actClose", "actCloseSf2", "actSaveAs", "actSave", "actExportSfz", "actNewPreset", "actNewInstrument",
                  "actAddSamples", "actCopySamples", "actCopy", "actCopyButton", "actDelete", "actSnapshot", "actCopyPresets",
                  "actPurge", "actAutoNameSamples", "actAutoNameInsts", "actAutoNamePresets", "tmCopyPresets",
-                 "tmCloseFile", "tmNewInstrument", "tmNewPreset", "tmCopySamples", "tmCopy", "tmDelete"})
+                 "tmCloseFile", "tmNewInstrument", "tmNewPreset", "tmCopySamples", "tmCopy", "tmDelete",
+                 "actSavePresets", "tmSavePresets", "actPresetList"})
     if (QAction* a = findChild<QAction*>(n)) a->setEnabled(on);
   saveInfo_->setEnabled(on);
   Action("actPrevPreset")->setEnabled(on);
@@ -940,8 +943,10 @@ void TCorvatForm::OnAbout() {
   box.setText("<b>Zanit</b><br>Zanit SoundFont editor");
   box.setInformativeText(QString("This is version %1 of this software. Visit the home page for updates and news.\n%2")
                              .arg(QString::fromStdString(VersionString()), QSysInfo::prettyProductName()));
+  QPushButton* check = box.addButton("Check for a newer version of Zanit", QMessageBox::ActionRole);
   box.addButton("&Close", QMessageBox::RejectRole);
   Exec(box);
+  if (box.clickedButton() == check) ProgramUpdateCheck().Start(true, VersionString());
 }
 
 void TCorvatForm::OnHelpFile() {

@@ -301,6 +301,16 @@ class TCorvatForm : public QMainWindow, public IEditorHost {
   // The region editor for `id` (the focused instrument when null); true
   // when it stored anything.
   bool ArrangeSplitsCommand(RInstData* id = nullptr);
+  // Presets as files and the preset list (ExportCommands.cpp).
+  void BuildExportCommands();
+  void SavePresetsAsFilesCommand();
+  void SavePresetListCommand();
+  std::vector<RPresetData*> SelectedPresets();
+  void ImportSoundFontsCommand();
+  void AddSamplesInFolderCommand();
+  QString ChooseFolder(const QString& caption, const std::string& start);
+  bool DocumentForImport();  // the active tab's document, made new when the tab is empty
+  void RememberManyFilesPath(const QString& folder);
   void AutosortSplits();
   // Notes held on a keyboard while their zone is edited start again, so
   // they sound with the new values at once.
@@ -339,6 +349,7 @@ class TCorvatForm : public QMainWindow, public IEditorHost {
   // opened (open dialogs start there) and the folder of the commands that
   // work on many files; kept in "Files" at shutdown.
   std::string lastSf2File_, lastFilePath_, manyFilesPath_;
+  std::string exportFolder_;  // chosen last by "Save Presets as files" in this run
   bool newConfig_ = false;
   bool readConfig_ = false;  // the workspace was loaded at start
   bool startLoadDone_ = false;

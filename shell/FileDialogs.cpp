@@ -194,6 +194,8 @@ void TSavingFileForm::Start(const QString& caption, const QString& label, int ma
   abort_ = false;
   setWindowTitle(caption);
   lblText->setText(label);
+  // Saving preset files ends cleanly between two files: a stop, not an abort.
+  btnAbort->setText(caption == "Saving files..." ? "Stop" : "Abort");
   bar->setRange(0, std::max(0, max));
   bar->setValue(0);
   show();

@@ -24,6 +24,7 @@
 #include "ConfigStore.h"
 #include "Themes.h"
 #include "Trace.h"
+#include "UpdateCheck.h"
 #include "UserIO.h"
 
 namespace zanit {
@@ -252,8 +253,7 @@ QWidget* TSetupForm1::BuildOptionsPage() {
   v->addWidget(loadConfig_);
   checkVersion_ = new QPushButton("Check for new version", page);
   checkVersion_->setObjectName("btnCheckVersion");
-  checkVersion_->setEnabled(false);
-  checkVersion_->setToolTip("The check for a newer version is not available in this build yet.");
+  connect(checkVersion_, &QPushButton::clicked, this, [] { ProgramUpdateCheck().Start(true, VersionString()); });
   v->addWidget(checkVersion_, 0, Qt::AlignLeft);
 
   auto* layout = new QGroupBox("Keyboard layout", page);
@@ -419,7 +419,7 @@ void TSetupForm1::TestClick() {
   tabs_->setEnabled(false);
   for (auto* b : findChildren<QPushButton*>()) b->setEnabled(false);
   dev_.PlayTestTone(Settings());
-  for (auto* b : findChildren<QPushButton*>()) b->setEnabled(b != checkVersion_ && b != asioDetails_);
+  for (auto* b : findChildren<QPushButton*>()) b->setEnabled(b != asioDetails_);
   tabs_->setEnabled(true);
 }
 

@@ -16,6 +16,7 @@
 #include "CorvatForm.h"
 #include "ShellRules.h"
 #include "Themes.h"
+#include "UpdateCheck.h"
 
 using namespace zanit;
 
@@ -112,6 +113,7 @@ int main(int argc, char** argv) {
     for (const QString& a : args) list.push_back(a.toStdString());
     form.LoadWorkspaceAtStart(!SortStartArguments(list).Files.empty());
     form.HandleArguments(args);
+    RunDailyUpdateCheck();
   }, Qt::QueuedConnection);
   const int rc = app.exec();
   SetUserIO(nullptr);

@@ -163,8 +163,7 @@ TEST_F(SetupDialogTest, OkStoresEveryControlAndANewDialogReadsThemBack) {
   EXPECT_FALSE(Get<QCheckBox>(d, "cbUseDirectSound")->isEnabled());
   EXPECT_TRUE(Get<QComboBox>(d, "cbASIODriver")->isEnabled());
   EXPECT_FALSE(Get<QPushButton>(d, "btnASIODetails")->isEnabled());
-  EXPECT_FALSE(Get<QPushButton>(d, "btnCheckVersion")->isEnabled());
-  EXPECT_FALSE(Get<QPushButton>(d, "btnCheckVersion")->toolTip().isEmpty());
+  EXPECT_TRUE(Get<QPushButton>(d, "btnCheckVersion")->isEnabled());
 }
 
 TEST_F(SetupDialogTest, EscAndCancelStoreNothing) {
@@ -302,7 +301,7 @@ TEST_F(SetupDialogTest, LatencyLabelsAndRescaling) {
   EXPECT_FALSE(okEnabledDuringTone);
   EXPECT_TRUE(Get<QPushButton>(t, "btnOK")->isEnabled());
   EXPECT_TRUE(Get<QPushButton>(t, "btnTest")->isEnabled());
-  EXPECT_FALSE(Get<QPushButton>(t, "btnCheckVersion")->isEnabled());
+  EXPECT_TRUE(Get<QPushButton>(t, "btnCheckVersion")->isEnabled());
   EXPECT_EQ(Ini("AudioOutputPort"), "<absent>");
 
   Get<QToolButton>(t, "btnHint")->click();
