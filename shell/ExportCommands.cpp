@@ -35,14 +35,8 @@ void TCorvatForm::BuildExportCommands() {
 }
 
 QString TCorvatForm::ChooseFolder(const QString& caption, const std::string& start) {
-  QFileDialog dlg(this, caption, QString::fromStdString(start));
-  dlg.setOption(QFileDialog::DontUseNativeDialog);
-  dlg.setFileMode(QFileDialog::Directory);
-  dlg.setOption(QFileDialog::ShowDirsOnly);
-  if (prompts_->ExecDialog(dlg) != QDialog::Accepted) return {};
-  if (!dlg.selectedFiles().isEmpty() && QFileInfo(dlg.selectedFiles().first()).isDir())
-    return dlg.selectedFiles().first();
-  return dlg.directory().absolutePath();
+  std::string folder = start;
+  return prompts_->ChooseFolder(caption, folder) ? QString::fromStdString(folder) : QString();
 }
 
 bool TCorvatForm::DocumentForImport() {

@@ -1,6 +1,7 @@
 #include "GuiPrompts.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 
 namespace zanit {
@@ -32,8 +33,11 @@ bool TDialogPrompts::ChooseFolder(const QString& caption, std::string& folder) {
   dlg.setOption(QFileDialog::DontUseNativeDialog);
   dlg.setFileMode(QFileDialog::Directory);
   dlg.setOption(QFileDialog::ShowDirsOnly);
-  if (ExecDialog(dlg) != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
-  folder = dlg.selectedFiles().first().toStdString();
+  if (ExecDialog(dlg) != QDialog::Accepted) return false;
+  // A folder selected in the list, else the one the dialog shows.
+  const QStringList chosen = dlg.selectedFiles();
+  folder = (!chosen.isEmpty() && QFileInfo(chosen.first()).isDir() ? chosen.first() : dlg.directory().absolutePath())
+               .toStdString();
   return true;
 }
 

@@ -37,7 +37,7 @@ double WhiteEdge(int n, int W) { return (n + 1) * (W / 75.0); }
 TRegionKeyboard::TRegionKeyboard(QWidget* parent) : QWidget(parent) {
   setObjectName("pbKeyboard");
   setMouseTracking(true);
-  setMinimumHeight(80);
+  setMinimumHeight(100);
 }
 
 int TRegionKeyboard::KeyAt(QPoint p) const {
@@ -58,17 +58,13 @@ void TRegionKeyboard::paintEvent(QPaintEvent*) {
   QPainter g(this);
   const int W = width(), H = height();
   const double c = W / 75.0;
-  const int b = H - 11;
+  const int b = H - 16;
   g.fillRect(rect(), QColor(192, 192, 192));
   g.setPen(Qt::black);
   g.drawRect(0, 0, W - 1, H - 1);
   QFont f = font();
   f.setPointSizeF(std::max(5.0, f.pointSizeF() * 0.7));
   g.setFont(f);
-  for (int i = 0; i <= 10; ++i) {
-    g.drawLine(Round(7 * i * c + 2), H - 5, Round(7 * (i + 1) * c) - 2, H - 5);
-    g.drawText(Round(7 * i * c + 3.5 * c), b, QString::number(MiddleCIsC3 ? i - 2 : i));
-  }
   auto in = [](int k, TKeyRange r) { return k >= r.Lo && k <= r.Hi; };
   double e = 0;
   for (int n = 0; n < 75; ++n) {
@@ -78,13 +74,13 @@ void TRegionKeyboard::paintEvent(QPaintEvent*) {
       QColor fill = Suggested.Hi > 0 && in(key, Suggested) ? QColor(0, 255, 0)
                     : !in(key, Range)                      ? QColor(Qt::white)
                                                            : QColor(219, 255, 217);
-      g.fillRect(QRectF(e, 1, s - e, H - 13), fill);
+      g.fillRect(QRectF(e, 1, s - e, b - 1), fill);
     }
     g.setPen(Qt::black);
-    g.drawLine(QPointF(e, 1), QPointF(e, H - 12));
-    if (n % 2 == 0) g.drawText(QPointF(e + 1, H - 22), QString::number(key));
-    if (key == Root) g.fillRect(QRectF(e + 2, H - 32, 6, 6), Qt::black);
-    else if (key == 60) g.drawText(QPointF(e + 2, H - 26), "C");
+    g.drawLine(QPointF(e, 1), QPointF(e, b));
+    if (n % 2 == 0) g.drawText(QPointF(e + 1, b - 2), QString::number(key));
+    if (key == Root) g.fillRect(QRectF(e + 2, b - 22, 6, 6), Qt::black);
+    else if (key == 60) g.drawText(QPointF(e + 2, b - 14), "C");
     e = s;
   }
   for (int n = 0; n < 75; ++n) {
@@ -98,6 +94,14 @@ void TRegionKeyboard::paintEvent(QPaintEvent*) {
   g.setPen(Qt::black);
   g.drawLine(0, 1, W, 1);
   g.drawLine(0, b, W, b);
+  // The octaves, under the keys: a line each and its number.
+  const QFontMetrics fm(g.font());
+  for (int i = 0; i <= 10; ++i) {
+    const int x0 = Round(7 * i * c + 2), x1 = Round(7 * (i + 1) * c) - 2;
+    g.drawLine(x0, b + 3, std::min(x1, W - 2), b + 3);
+    const QString t = QString::number(MiddleCIsC3 ? i - 2 : i);
+    g.drawText(Round(7 * i * c + 3.5 * c) - fm.horizontalAdvance(t) / 2, H - 1, t);
+  }
 }
 
 void TRegionKeyboard::mousePressEvent(QMouseEvent* e) {

@@ -30,7 +30,7 @@ class TRegionKeyboard : public QWidget {
   int Root = 60;
   bool MiddleCIsC3 = true;
   int KeyAt(QPoint p) const;
-  QSize sizeHint() const override { return {760, 90}; }
+  QSize sizeHint() const override { return {760, 110}; }
 
  signals:
   void hovered(int key);

@@ -14,6 +14,7 @@
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -84,6 +85,8 @@ void TCopyPresetsForm::Fill(const std::vector<TSf2Riff*>& sources) {
     TSource s;
     s.Doc = d;
     d->GetPresetNames(s.AllPresets, false);
+    std::stable_sort(s.AllPresets.begin(), s.AllPresets.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     s.CheckedPresets.assign(s.AllPresets.size(), s.AllPresets.size() == 1);
     sources_.push_back(std::move(s));
   }

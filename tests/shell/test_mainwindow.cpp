@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QTest>
 #include <QListWidget>
 #include <QPushButton>
@@ -361,7 +362,10 @@ TEST_F(MainWindowTest, PageTabsNavigateAndDeleteFollowsTheNode) {
   w.Tree(0)->setCurrentIndex(preset0);
   QWidget* kb = w.findChild<QWidget*>("LayersKeyboard");
   ASSERT_NE(kb, nullptr);
-  QTest::mouseMove(kb, QPoint(kb->width() / 2, kb->height() - 5));
+  // Sent to the keyboard itself: the window may reach beyond the offscreen screen.
+  const QPointF at(40, kb->height() - 5);
+  QMouseEvent move(QEvent::MouseMove, at, kb->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(kb, &move);
   auto* panel = w.findChild<QLabel*>("StatusPanel1");
   EXPECT_TRUE(panel->text().startsWith("Key# ")) << panel->text().toStdString();
   EXPECT_TRUE(panel->isVisible());
