@@ -50,7 +50,7 @@ TFolderImportResult AddSamplesAsInstruments(TSf2Riff* doc, const std::vector<std
   }
   if (!AddUndoState(doc, UndoAll)) return r;
   if (!MakePair(doc, 1, instName, presetName, bank, preset, r)) {
-    doc->UndoStates.pop_back();
+    DeleteLastUndoState(doc);
     return r;
   }
   r.Done = true;

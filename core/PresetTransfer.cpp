@@ -93,7 +93,7 @@ std::vector<RPresetData*> PastePresetsInto(TSf2Riff* doc, const std::vector<RPre
   for (RPresetData* p : presets)
     if (RPresetData* np = PastePresetInto(doc, p, policy, count, reuseInstruments)) pasted.push_back(np);
   if (pasted.empty()) {
-    doc->UndoStates.pop_back();
+    DeleteLastUndoState(doc);
   } else {
     doc->FChanged = true;
   }

@@ -275,8 +275,6 @@ void TfCheckLRResults::RunAnalysis() {
   int count = 0;
   std::vector<std::string> found;
   CheckStereoLinks(doc_, nullptr, count, &found, &notFound_);
-  // Nothing repaired: the state is not needed.
-  if (found.empty() && !doc_->UndoStates.empty()) doc_->UndoStates.pop_back();
   btnSave->setEnabled(!notFound_.empty());
   btnClear->setEnabled(!notFound_.empty());
   saved_ = false;
