@@ -124,7 +124,9 @@ TEST_F(TransferCommandsTest, EditNamesAutoNamesAndPurge) {
     return [&shown, preset, name](QDialog& d) {
       auto& f = dynamic_cast<TEditNameForm&>(d);
       ++shown;
-      if (shown == 2) EXPECT_EQ(f.spPreset->value(), 6);  // what the user typed
+      if (shown == 2) {
+        EXPECT_EQ(f.spPreset->value(), 6);  // what the user typed
+      }
       f.spPreset->setValue(preset);
       f.edName->setText(name);
       return static_cast<int>(QDialog::Accepted);
