@@ -15,7 +15,7 @@ std::vector<TRegionEntry> ArrangeEntries(const RInstData& id) {
   for (int s = 1; s < id.numSplits(); ++s) {
     const RSampleData* sd = id.SplitIGENs[static_cast<size_t>(s)].Sample;
     if (!sd || sd->SampleType == stRight) continue;
-    char num[8];
+    char num[16];
     std::snprintf(num, sizeof num, "%.2d:", ++number);
     std::string text = num;
     if (sd->SampleType == stLeft && sd->SampleLink) {

@@ -67,8 +67,9 @@ TEST(FolderImport, OneFilePerKeyAndASecondInstrumentAfter128) {
       ASSERT_EQ(r.Presets[i]->numLayers(), 2);
       EXPECT_EQ(r.Presets[i]->Layers[1].Instrument, r.Instruments[i]);
     }
-    if (r.Presets.size() == 2)
+    if (r.Presets.size() == 2) {
       EXPECT_FALSE(r.Presets[0]->Bank == r.Presets[1]->Bank && r.Presets[0]->Preset == r.Presets[1]->Preset);
+    }
     EXPECT_TRUE(ui.io.Shown.empty());
   }
 }
