@@ -142,7 +142,10 @@ struct TRegionGens {
 // Moves the opcodes with one value in every member up into `up`.
 void Factor(std::vector<TOpcodes*>& members, TOpcodes& up) {
   if (members.empty()) return;
-  for (const auto& [key, value] : TOpcodes(*members[0])) {
+  for (const auto& opcode : TOpcodes(*members[0])) {
+    // Named copies: a lambda cannot capture a structured binding everywhere.
+    const auto& key = opcode.first;
+    const auto& value = opcode.second;
     bool all = true;
     for (auto* m : members) {
       auto it = std::find_if(m->begin(), m->end(), [&](const auto& o) { return o.first == key; });
