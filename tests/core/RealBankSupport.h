@@ -28,6 +28,26 @@ inline void WriteTinyMidi(const std::filesystem::path& path) {
   WriteBytes(path, b);
 }
 
+// Half a second of middle C and a chord on bank:preset (channel 10 for the
+// percussion bank 128).
+inline void WriteNoteMidi(const std::filesystem::path& path, int bank, int preset) {
+  const uint8_t ch = bank == 128 ? 9 : 0;
+  const uint8_t msb = static_cast<uint8_t>(bank == 128 ? 0 : bank);
+  // clang-format off
+  std::vector<uint8_t> trk = {0x00, static_cast<uint8_t>(0xB0 | ch), 0x00, msb,
+                              0x00, static_cast<uint8_t>(0xC0 | ch), static_cast<uint8_t>(preset),
+                              0x00, static_cast<uint8_t>(0x90 | ch), 60, 100,
+                              0x00, static_cast<uint8_t>(0x90 | ch), 38, 90,
+                              0x60, static_cast<uint8_t>(0x80 | ch), 60, 0,
+                              0x00, static_cast<uint8_t>(0x80 | ch), 38, 0,
+                              0x60, 0xFF, 0x2F, 0x00};
+  std::vector<uint8_t> b = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k', 0, 0, 0,
+                            static_cast<uint8_t>(trk.size())};
+  // clang-format on
+  for (uint8_t v : trk) b.push_back(v);
+  WriteBytes(path, b);
+}
+
 // Renders `midi` with `bank` through FluidSynth; the largest absolute
 // 16-bit sample value, or -1 when FluidSynth failed.
 inline int FluidSynthPeak(const std::filesystem::path& bank, const std::filesystem::path& midi,

@@ -230,26 +230,6 @@ TEST(PresetList, SortedWithoutRegardToCase) {
 
 // --- the real bank ---
 
-// Half a second of middle C and a low note on bank:preset (channel 10 for
-// the percussion bank 128).
-void WriteProgramMidi(const fs::path& path, int bank, int preset) {
-  const uint8_t ch = bank == 128 ? 9 : 0;
-  const uint8_t msb = static_cast<uint8_t>(bank == 128 ? 0 : bank);
-  // clang-format off
-  std::vector<uint8_t> trk = {0x00, static_cast<uint8_t>(0xB0 | ch), 0x00, msb,
-                              0x00, static_cast<uint8_t>(0xC0 | ch), static_cast<uint8_t>(preset),
-                              0x00, static_cast<uint8_t>(0x90 | ch), 60, 100,
-                              0x00, static_cast<uint8_t>(0x90 | ch), 38, 90,
-                              0x60, static_cast<uint8_t>(0x80 | ch), 60, 0,
-                              0x00, static_cast<uint8_t>(0x80 | ch), 38, 0,
-                              0x60, 0xFF, 0x2F, 0x00};
-  std::vector<uint8_t> b = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k', 0, 0, 0,
-                            static_cast<uint8_t>(trk.size())};
-  // clang-format on
-  for (uint8_t v : trk) b.push_back(v);
-  WriteBytes(path, b);
-}
-
 std::vector<uint8_t> RenderBytes(const fs::path& bank, const fs::path& midi, const fs::path& wav) {
   if (FluidSynthPeak(bank, midi, wav) < 0) return {};
   return ReadBytes(wav);
@@ -301,7 +281,7 @@ TEST(PresetExportRealBank, EveryPresetOfTimGM6mbAsItsOwnFile) {
     for (RPresetData* p : all)
       if (p->Bank == bank && p->Preset == preset) sp = p;
     ASSERT_NE(sp, nullptr);
-    WriteProgramMidi(dir / "n.mid", bank, preset);
+    WriteNoteMidi(dir / "n.mid", bank, preset);
     const auto before = RenderBytes(kTim, dir / "n.mid", dir / "a.wav");
     const auto after = RenderBytes(dir / PresetFileName(sp), dir / "n.mid", dir / "b.wav");
     ASSERT_GT(before.size(), 10000u);
