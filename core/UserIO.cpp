@@ -29,6 +29,7 @@ namespace {
 TStderrUserIO gDefaultIO;
 std::atomic<IUserIO*> gIO{&gDefaultIO};
 thread_local int tQuiet = 0;
+thread_local IUserIO* tOverride = nullptr;
 
 class TTraceOnlyIO final : public IUserIO {
  public:
@@ -46,10 +47,17 @@ class TTraceOnlyIO final : public IUserIO {
 TTraceOnlyIO gQuietIO;
 }  // namespace
 
-IUserIO& UserIO() { return tQuiet > 0 ? gQuietIO : *gIO.load(std::memory_order_acquire); }
+IUserIO& UserIO() {
+  if (tQuiet > 0) return gQuietIO;
+  if (tOverride) return *tOverride;
+  return *gIO.load(std::memory_order_acquire);
+}
 
 TQuietUserIO::TQuietUserIO() { ++tQuiet; }
 TQuietUserIO::~TQuietUserIO() { --tQuiet; }
+
+TThreadUserIO::TThreadUserIO(IUserIO& io) : previous_(tOverride) { tOverride = &io; }
+TThreadUserIO::~TThreadUserIO() { tOverride = previous_; }
 
 IUserIO* SetUserIO(IUserIO* io) {
   return gIO.exchange(io ? io : &gDefaultIO, std::memory_order_acq_rel);

@@ -83,4 +83,17 @@ class TQuietUserIO {
   TQuietUserIO& operator=(const TQuietUserIO&) = delete;
 };
 
+// While one lives, UserIO() on this thread is `io`: a worker that opens a
+// file collects the reader's messages for the GUI thread to show later.
+class TThreadUserIO {
+ public:
+  explicit TThreadUserIO(IUserIO& io);
+  ~TThreadUserIO();
+  TThreadUserIO(const TThreadUserIO&) = delete;
+  TThreadUserIO& operator=(const TThreadUserIO&) = delete;
+
+ private:
+  IUserIO* previous_;
+};
+
 }  // namespace zanit

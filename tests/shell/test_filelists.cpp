@@ -1,0 +1,178 @@
+// The history, the preset cache and the favourite folders as the settings
+// keep them across restarts.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "ConfigStore.h"
+#include "FileLists.h"
+#include "Sf2Builder.h"
+
+namespace zanit {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TTempDir;
+
+TConfigLocation IniAt(const fs::path& p) { return {true, p.string(), (p.parent_path() / "reg.ini").string()}; }
+
+THistoryEntry Entry(const std::string& path, const std::string& preset = "-", int kind = 0) {
+  THistoryEntry e;
+  e.Path = path;
+  e.PresetPos = preset;
+  e.NodeKind = kind;
+  return e;
+}
+
+TEST(HistoryEntry, ParsedFromTheRight) {
+  struct Case {
+    std::string value;
+    std::string path, preset, inst, sample;
+    int kind;
+  } cases[] = {
+      {"/b/Piano.sf2>0:5:1>12:3>40>6", "/b/Piano.sf2", "0:5:1", "12:3", "40", 6},
+      {"/b/a>b<c.sf2>-:>->->0", "/b/a>b<c.sf2", "-:", "-", "-", 0},  // ">" and "<" in the path
+      {"/b/odd name é.sf2>1:2:0>->7>9", "/b/odd name é.sf2", "1:2:0", "-", "7", 9},
+      {"/b/old.sf2", "/b/old.sf2", "-", "-", "-", 0},  // a path alone
+  };
+  for (auto& c : cases) {
+    THistoryEntry e;
+    ASSERT_TRUE(ParseHistoryEntry(c.value, e)) << c.value;
+    EXPECT_EQ(e.Path, c.path);
+    EXPECT_EQ(e.PresetPos, c.preset);
+    EXPECT_EQ(e.InstPos, c.inst);
+    EXPECT_EQ(e.SamplePos, c.sample);
+    EXPECT_EQ(e.NodeKind, c.kind);
+    THistoryEntry back;
+    ASSERT_TRUE(ParseHistoryEntry(FormatHistoryEntry(e), back));
+    EXPECT_EQ(back, e);
+  }
+  THistoryEntry e;
+  EXPECT_FALSE(ParseHistoryEntry(">1:2:3>->->0", e));
+}
+
+TEST(Sf2History, OrderLimitAndInPlaceUpdateAcrossRestarts) {
+  TTempDir t;
+  const auto loc = IniAt(t / "Zanit.ini");
+  TSf2History h;
+  for (int i = 0; i < 25; ++i) h.Update(Entry("/banks/f" + std::to_string(i) + ".sf2"));
+  ASSERT_EQ(h.Entries().size(), TSf2History::kMaxEntries);
+  EXPECT_EQ(h.Entries().front().Path, "/banks/f24.sf2");
+  EXPECT_EQ(h.Entries().back().Path, "/banks/f4.sf2");
+  // An entry already there is replaced where it stands.
+  h.Update(Entry("/banks/f10.sf2", "0:5:1", 6));
+  EXPECT_EQ(h.Entries()[14].PresetPos, "0:5:1");
+  EXPECT_EQ(h.Entries().front().Path, "/banks/f24.sf2");
+  {
+    ConfigStore cs(loc);
+    ASSERT_TRUE(h.Write(cs));
+  }
+  // Fewer entries later: no old key comes back after a restart.
+  TSf2History shorter;
+  shorter.Update(Entry("/x/<odd> name ü.sf2", "1:2:0", 6));
+  {
+    ConfigStore cs(loc);
+    shorter.Write(cs);
+  }
+  TSf2History read;
+  read.Read(ConfigStore(loc), nullptr);
+  ASSERT_EQ(read.Entries().size(), 1u);
+  EXPECT_EQ(read.Entries()[0], shorter.Entries()[0]);
+  EXPECT_TRUE(read.IsThere("/x/<odd> name ü.sf2"));
+  EXPECT_FALSE(read.IsThere("/X/<odd> name ü.sf2"));  // file names differ by case here
+
+  // Read keeps what the filter accepts, each path once.
+  {
+    ConfigStore cs(loc);
+    cs.WriteList("Sf2Pool", {"/a.sf2>->->->0", "/gone.sf2>->->->0", "/a.sf2>1:1:0>->->6", "/b.sf2>->->->0"});
+  }
+  read.Read(ConfigStore(loc), [](const std::string& p) { return p != "/gone.sf2"; });
+  ASSERT_EQ(read.Entries().size(), 2u);
+  EXPECT_EQ(read.Entries()[0].PresetPos, "-");
+  EXPECT_EQ(read.Entries()[1].Path, "/b.sf2");
+  {
+    ConfigStore cs(loc);
+    read.Clear(cs);
+  }
+  EXPECT_TRUE(ConfigStore(loc).ReadList("Sf2Pool").empty());
+}
+
+TEST(PresetCache, EntriesAndGroupsAcrossRestarts) {
+  struct Case {
+    std::string value;
+    bool ok;
+    std::string path;
+    int bank, preset;
+  } cases[] = {
+      {"/b/Piano.sf2<128:000", true, "/b/Piano.sf2", 128, 0},
+      {"/b/a<b>.sf2<000:005", true, "/b/a<b>.sf2", 0, 5},
+      {"/b/plain.sf2", true, "/b/plain.sf2", 0, 0},
+      {"/b/x.sf2<12:5", false, "", 0, 0},
+      {"/b/x.sf2<abc:def", false, "", 0, 0},
+  };
+  for (auto& c : cases) {
+    TCacheEntry e;
+    EXPECT_EQ(ParseCacheEntry(c.value, e), c.ok) << c.value;
+    if (!c.ok) continue;
+    EXPECT_EQ(e.Path, c.path);
+    EXPECT_EQ(e.Bank, c.bank);
+    EXPECT_EQ(e.Preset, c.preset);
+  }
+  EXPECT_EQ(FormatCacheEntry({"/b/P.sf2", 128, 7}), "/b/P.sf2<128:007");
+
+  TTempDir t;
+  const auto loc = IniAt(t / "Zanit.ini");
+  {
+    ConfigStore cs(loc);
+    TPresetCacheStore store(cs);
+    EXPECT_TRUE(store.AddGroup("Pianos"));
+    EXPECT_TRUE(store.AddGroup("Strings"));
+    // A name differing only in case would share the group's section.
+    EXPECT_FALSE(store.AddGroup("pianos"));
+    EXPECT_FALSE(store.AddGroup("Pianos"));
+    EXPECT_FALSE(store.AddGroup(""));
+    EXPECT_EQ(store.AddEntry("Pianos", {"/b/A.sf2", 0, 0}), 0);
+    EXPECT_EQ(store.AddEntry("Pianos", {"/b/B.sf2", 0, 1}), 1);
+    EXPECT_EQ(store.AddEntry("Pianos", {"/b/C.sf2", 128, 0}), 2);
+  }
+  {
+    ConfigStore cs(loc);
+    TPresetCacheStore store(cs);
+    EXPECT_EQ(store.AddEntry("Pianos", {"/b/D.sf2", 0, 2}), 3);  // after the earlier ones
+    store.RemoveEntry("Pianos", 1);
+    store.RemoveGroup("Strings");
+  }
+  ConfigStore cs(loc);
+  TPresetCacheStore store(cs);
+  EXPECT_EQ(store.Groups(), std::vector<std::string>{"Pianos"});
+  EXPECT_EQ(store.RawEntries("Pianos"),
+            (std::vector<std::string>{"/b/A.sf2<000:000", "/b/C.sf2<128:000", "/b/D.sf2<000:002"}));
+  EXPECT_TRUE(cs.ReadSectionValues("Zanit Preset Cache Strings").empty());
+}
+
+TEST(FavouriteFolders, OneListAllViewsFollow) {
+  TTempDir t;
+  const auto loc = IniAt(t / "Zanit.ini");
+  {
+    ConfigStore cs(loc);
+    cs.WriteList("FolderHistory SF2", {"/a", "/b/", "/a", "/gone"});
+  }
+  TFavouriteFolders fav("FolderHistory SF2");
+  int told = 0;
+  const int id = fav.Subscribe([&] { ++told; });
+  fav.Load(ConfigStore(loc));
+  EXPECT_EQ(fav.Folders(), (std::vector<std::string>{"/a", "/b", "/gone"}));
+  {
+    ConfigStore cs(loc);
+    EXPECT_FALSE(fav.Add(cs, "/b/"));
+    EXPECT_TRUE(fav.Add(cs, "/B"));
+    EXPECT_TRUE(fav.Remove(cs, "/a"));
+  }
+  EXPECT_EQ(told, 3);
+  fav.Unsubscribe(id);
+  EXPECT_EQ(ConfigStore(loc).ReadList("FolderHistory SF2"), (std::vector<std::string>{"/b", "/gone", "/B"}));
+}
+
+}  // namespace
+}  // namespace zanit
