@@ -3,8 +3,10 @@
 // their own and the list of presets as text, around the core operations.
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QPushButton>
 #include <QDir>
 #include <QTreeView>
 #include <algorithm>
@@ -13,8 +15,10 @@
 #include "ConfigStore.h"
 #include "CorvatForm.h"
 #include "DocText.h"
+#include "FileDialogs.h"
 #include "FolderImport.h"
 #include "ImportDialogs.h"
+#include "NewZoneDialogs.h"
 #include "PresetExport.h"
 #include "PresetTransfer.h"
 #include "Sf2Undo.h"
@@ -54,10 +58,20 @@ void TCorvatForm::ImportSoundFontsCommand() {
   if (!DocumentForImport()) return;
   TSf2Riff* doc = CurTab().Doc.get();
   StopPlayback();
-  const TAnswer a = UserIO().Ask(
-      "Choose \"Files...\" (for one or more), or \"Folder...\" for all files in a folder\n\n"
-      "Yes: Files...   Yes to All: Folder...",
-      btnYes | btnYesToAll | btnCancel);
+  TCustomMsgBox box(this);
+  box.setWindowTitle("Import SoundFonts");
+  box.SetMessage("Choose \"Files...\" (for one or more), or \"Folder...\" for all files in a folder",
+                 TCustomMsgBox::mtConfirmation);
+  box.btnYes->setText("Files...");
+  box.btnYesToAll->setText("Folder...");
+  box.btnNo->setEnabled(false);
+  // Shown as the other choices show it, not read: the command asks each time.
+  box.cbKeep->setText("Remember this choice for now");
+  box.cbKeep->setChecked(false);
+  const int choice = prompts_->ExecDialog(box);
+  const TAnswer a = choice == TCustomMsgBox::mrYes        ? TAnswer::Yes
+                    : choice == TCustomMsgBox::mrYesToAll ? TAnswer::YesToAll
+                                                          : TAnswer::Cancel;
   std::vector<std::string> files;
   QString folder;
   if (a == TAnswer::YesToAll) {
@@ -111,23 +125,43 @@ void TCorvatForm::ImportSoundFontsCommand() {
 void TCorvatForm::AddSamplesInFolderCommand() {
   if (!DocumentForImport()) return;
   TSf2Riff* doc = CurTab().Doc.get();
+  TNewSplitsForm* dlg = NewSplitsForm();
+  dlg->BeginFolderList();
   const QString caption = windowTitle();
-  setWindowTitle("Add samples from folder:");
-  const QString folder = ChooseFolder("Add samples from folder:", manyFilesPath_);
-  setWindowTitle(caption);
-  if (folder.isEmpty() || !QFileInfo(folder).isDir()) return;
-  std::vector<std::string> files;
-  for (const QFileInfo& fi : QDir(folder).entryInfoList({"*.wav", "*.WAV"}, QDir::Files, QDir::Name))
-    files.push_back(fi.absoluteFilePath().toStdString());
-  if (files.empty()) {
-    UserIO().Information("No WAV files in " + folder.toStdString());
+  int result = QDialog::Rejected;
+  bool shown = false;
+  for (;;) {
+    setWindowTitle("Add samples from folder:");
+    const QString folder = ChooseFolder("Add samples from folder:", manyFilesPath_);
+    setWindowTitle(caption);
+    // A cancelled "Add more samples..." goes back to the files found so far.
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+      if (dlg->FolderFileCount() == 0) break;
+    } else {
+      manyFilesPath_ = folder.toStdString();
+      std::vector<std::string> names;
+      for (const QFileInfo& fi : QDir(folder).entryInfoList({"*.wav", "*.WAV"}, QDir::Files, QDir::Name))
+        names.push_back(fi.fileName().toStdString());
+      dlg->AddFolderFiles(folder.toStdString(), names);
+    }
+    result = prompts_->ExecDialog(*dlg);
+    shown = true;
+    if (result != TNewSplitsForm::ResultAddMore) break;
+  }
+  const std::vector<std::string> files = result == QDialog::Accepted ? dlg->CheckedFolderFiles() : std::vector<std::string>{};
+  const std::string instName = ToDoc(dlg->Name());
+  dlg->EndFolderList();
+  if (result != QDialog::Accepted) {
+    if (shown) GotoPreset(0, 0);
     return;
   }
+  if (files.empty()) return;
   std::string presetName = "New Preset";
   if (!prompts_->AskText("Name for new Preset", "Name:", presetName) || presetName.empty()) return;
-  RememberManyFilesPath(folder);
+  RememberManyFilesPath(QString::fromStdString(manyFilesPath_));
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  const TFolderImportResult r = AddSamplesAsInstruments(doc, files, "NewInstr", ToDoc(QString::fromStdString(presetName)));
+  const TFolderImportResult r =
+      AddSamplesAsInstruments(doc, files, instName.empty() ? "NewInstr" : instName, ToDoc(QString::fromStdString(presetName)));
   QApplication::restoreOverrideCursor();
   if (!r.Done) return;
   RebuildTree();

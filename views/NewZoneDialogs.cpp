@@ -204,6 +204,58 @@ void TNewSplitsForm::CheckRange() {
   for (int i = first + 1; i < next; ++i) clbSamples->item(i)->setCheckState(Qt::Checked);
 }
 
+void TNewSplitsForm::BeginFolderList() {
+  filling_ = true;
+  folders_.clear();
+  clbSamples->clear();
+  btnAddMore->setVisible(true);
+  rbSamples->setChecked(true);
+  rgSamplesOrSplits->setEnabled(false);
+  cbFiles->setEnabled(false);
+  cbSourceInstru->setEnabled(false);
+  cbAssignToKeys->setEnabled(false);
+  clbSamples->setSortingEnabled(true);
+  setWindowTitle("New Instrument");
+  lblName->setVisible(true);
+  edName->setVisible(true);
+  edName->setReadOnly(false);
+  edName->setText("NewInstr");
+  filling_ = false;
+}
+
+void TNewSplitsForm::AddFolderFiles(const std::string& folder, const std::vector<std::string>& names) {
+  folders_.push_back(folder);
+  const int at = static_cast<int>(folders_.size()) - 1;
+  for (const std::string& n : names) AddChecked(clbSamples, QString::fromStdString(n))->setData(Qt::UserRole, at);
+  clbSamples->clearSelection();
+  lblList->setText(QString::asprintf("%d samples in list. Press button to add more", clbSamples->count()));
+}
+
+std::vector<std::string> TNewSplitsForm::CheckedFolderFiles() const {
+  std::vector<std::string> v;
+  for (int i = 0; i < clbSamples->count(); ++i) {
+    const QListWidgetItem* it = clbSamples->item(i);
+    const int f = it->data(Qt::UserRole).toInt();
+    if (it->checkState() != Qt::Checked || f < 0 || f >= static_cast<int>(folders_.size())) continue;
+    v.push_back((std::filesystem::path(folders_[f]) / it->text().toStdString()).string());
+  }
+  return v;
+}
+
+int TNewSplitsForm::FolderFileCount() const { return clbSamples->count(); }
+
+void TNewSplitsForm::EndFolderList() {
+  btnAddMore->setVisible(false);
+  rgSamplesOrSplits->setEnabled(true);
+  cbFiles->setEnabled(true);
+  cbSourceInstru->setEnabled(true);
+  clbSamples->setSortingEnabled(false);
+  clbSamples->clear();
+  folders_.clear();
+  setWindowTitle("New Instrument");
+  edName->setText("NewInstr");
+}
+
 void TNewSplitsForm::Refresh() {
   filling_ = true;
   TSf2Riff* doc = SourceDocument();

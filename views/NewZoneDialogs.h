@@ -81,10 +81,24 @@ class TNewSplitsForm : public QDialog {
   // Checks every entry between the first checked entry and the next one.
   void CheckRange();
 
+  // Lists WAV files of folders instead of samples ("Add samples in folder"):
+  // "Add more samples..." shown, the source choices disabled, the list kept
+  // sorted, caption "New Instrument", name "NewInstr". EndFolderList puts the
+  // dialog back as the other commands expect it.
+  void BeginFolderList();
+  // Adds `names` of `folder`, checked; a folder given twice lists its files
+  // twice.
+  void AddFolderFiles(const std::string& folder, const std::vector<std::string>& names);
+  int FolderFileCount() const;
+  // The checked files, full paths, in list order.
+  std::vector<std::string> CheckedFolderFiles() const;
+  void EndFolderList();
+
  private:
   void Refresh();
   void ListSplits();
   std::vector<TSf2Riff*> docs_;
+  std::vector<std::string> folders_;  // of the folder list
   bool filling_ = false;
 };
 

@@ -6,7 +6,10 @@
 
 #include <QAction>
 #include <QFileDialog>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -17,6 +20,7 @@
 #include "CorvatForm.h"
 #include "FileDialogs.h"
 #include "ImportDialogs.h"
+#include "NewZoneDialogs.h"
 #include "PresetExport.h"
 #include "ScriptedPrompts.h"
 #include "ScriptedUserIO.h"
@@ -90,7 +94,14 @@ TEST_F(ExportCommandsTest, ImportSoundFontsPastesTheCheckedPresetsAsOneUndoStep)
   ASSERT_TRUE(w.OpenSoundFont(bankA, 0));
   const std::string broken = (dir / "broken.sf2").string();
   WriteBytes(broken, {'R', 'I', 'F', 'F'});
-  ui.io.Answers = {TAnswer::Yes};  // "Files..."
+  dialogs.push_back([](QDialog& d) {
+    auto& box = dynamic_cast<TCustomMsgBox&>(d);
+    EXPECT_EQ(box.btnYes->text(), "Files...");
+    EXPECT_EQ(box.btnYesToAll->text(), "Folder...");
+    EXPECT_FALSE(box.btnNo->isEnabled());
+    EXPECT_EQ(box.cbKeep->text(), "Remember this choice for now");
+    return static_cast<int>(TCustomMsgBox::mrYes);
+  });
   prompts.AudioFiles = [&] { return QStringList{QString::fromStdString(bankB), QString::fromStdString(broken)}; };
   dialogs.push_back([](QDialog& d) {
     auto& f = dynamic_cast<TfImportSoundFonts&>(d);
@@ -175,32 +186,62 @@ TEST_F(ExportCommandsTest, SavePresetsAsFilesAndTheList) {
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()), PresetListText(*w.GetCurrSf2()));
 }
 
-TEST_F(ExportCommandsTest, AddSamplesInFolderIsOneUndoStep) {
-  const fs::path wavs = dir / "wavs";
+TEST_F(ExportCommandsTest, AddSamplesInFolderListsTheFilesAndIsOneUndoStep) {
+  const fs::path wavs = dir / "wavs", more = dir / "more";
   fs::create_directory(wavs);
+  fs::create_directory(more);
   for (const char* n : {"b.wav", "a.wav", "c.WAV"}) {
     TFixWav wav;
     wav.Data = Pcm16(SineWave(300, 30));
     WriteBytes(wavs / n, BuildWav(wav));
   }
+  {
+    TFixWav wav;
+    wav.Data = Pcm16(SineWave(300, 30));
+    WriteBytes(more / "0first.wav", BuildWav(wav));
+  }
   TCorvatForm w;
   Hook(w);
   ASSERT_TRUE(w.OpenSoundFont(bankA, 0));
   ChooseFolder(wavs);
+  dialogs.push_back([](QDialog& d) {
+    auto& f = dynamic_cast<TNewSplitsForm&>(d);
+    EXPECT_EQ(f.windowTitle(), "New Instrument");
+    EXPECT_EQ(f.edName->text(), "NewInstr");
+    EXPECT_TRUE(f.btnAddMore->isVisibleTo(&f));
+    EXPECT_FALSE(f.cbFiles->isEnabled());
+    EXPECT_EQ(f.lblList->text(), "3 samples in list. Press button to add more");
+    return static_cast<int>(TNewSplitsForm::ResultAddMore);
+  });
+  ChooseFolder(more);
+  dialogs.push_back([](QDialog& d) {
+    auto& f = dynamic_cast<TNewSplitsForm&>(d);
+    EXPECT_EQ(f.lblList->text(), "4 samples in list. Press button to add more");
+    // Sorted by name across folders; "b.wav" left out.
+    EXPECT_EQ(f.clbSamples->item(0)->text(), "0first.wav");
+    for (int i = 0; i < f.clbSamples->count(); ++i)
+      if (f.clbSamples->item(i)->text() == "b.wav") f.clbSamples->item(i)->setCheckState(Qt::Unchecked);
+    f.edName->setText("Keys");
+    return static_cast<int>(QDialog::Accepted);
+  });
   prompts.SnapshotComment = [](std::string& text) {
     EXPECT_EQ(text, "New Preset");
     text = "Keys";
     return true;
   };
   w.Action("actAddFolder")->trigger();
+  EXPECT_TRUE(dialogs.empty());
   TSf2Riff* doc = w.GetCurrSf2();
   ASSERT_EQ(doc->AllInsts.size(), 2u);
   RInstData* inst = doc->AllInsts.back().get();
-  EXPECT_EQ(inst->IName, "NewInstr1");
-  ASSERT_EQ(inst->numSplits(), 4);
-  EXPECT_EQ(inst->SplitIGENs[1].Sample->SName.substr(0, 1), "a");  // in name order
+  EXPECT_EQ(inst->IName, "Keys1");
+  ASSERT_EQ(inst->numSplits(), 4);  // global + three files
+  EXPECT_EQ(inst->SplitIGENs[1].Sample->SName.substr(0, 6), "0first");
+  EXPECT_EQ(inst->SplitIGENs[2].Sample->SName.substr(0, 1), "a");
   EXPECT_EQ(w.Selection().CurrentPreset->PresetName, "Keys1");
   EXPECT_TRUE(doc->FChanged);
+  // The dialog is itself again for the other commands.
+  EXPECT_FALSE(w.findChild<TNewSplitsForm*>()->btnAddMore->isVisibleTo(w.findChild<TNewSplitsForm*>()));
   w.UndoCommand();
   EXPECT_EQ(doc->AllInsts.size(), 1u);
   EXPECT_EQ(doc->AllPresets.size(), 3u);
