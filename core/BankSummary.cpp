@@ -10,27 +10,6 @@
 namespace zanit {
 namespace {
 
-// Keeps the first error or warning of the reader; questions get Cancel.
-class TCollectUserIO final : public IUserIO {
- public:
-  std::string First;
-  void Error(const std::string& t) override { Keep(t); }
-  void Warning(const std::string& t) override { Keep(t); }
-  void Information(const std::string&) override {}
-  TAnswer Ask(const std::string& t, unsigned) override {
-    Keep(t);
-    return TAnswer::Cancel;
-  }
-  void ProgressStart(const std::string&, const std::string&, int) override {}
-  bool ProgressStep(int, const std::string&) override { return false; }
-  void ProgressEnd() override {}
-
- private:
-  void Keep(const std::string& t) {
-    if (First.empty()) First = t;
-  }
-};
-
 int CompareNoCase(const std::string& a, const std::string& b) {
   const size_t n = std::min(a.size(), b.size());
   for (size_t i = 0; i < n; ++i) {
@@ -68,7 +47,7 @@ TBankSummary ReadBankSummary(const std::string& path) {
     s.Error = "Cannot open file!";
     return s;
   }
-  TCollectUserIO collect;
+  TFirstMessageUserIO collect;
   TThreadUserIO scope(collect);
   try {
     TSf2Riff doc(path, false, true);

@@ -83,6 +83,28 @@ class TQuietUserIO {
   TQuietUserIO& operator=(const TQuietUserIO&) = delete;
 };
 
+// Keeps the first error, warning or question it is given and answers every
+// question Cancel: for work on a thread that must not talk to the user.
+class TFirstMessageUserIO final : public IUserIO {
+ public:
+  std::string First;
+  void Error(const std::string& text) override { Keep(text); }
+  void Warning(const std::string& text) override { Keep(text); }
+  void Information(const std::string&) override {}
+  TAnswer Ask(const std::string& text, unsigned) override {
+    Keep(text);
+    return TAnswer::Cancel;
+  }
+  void ProgressStart(const std::string&, const std::string&, int) override {}
+  bool ProgressStep(int, const std::string&) override { return false; }
+  void ProgressEnd() override {}
+
+ private:
+  void Keep(const std::string& text) {
+    if (First.empty()) First = text;
+  }
+};
+
 // While one lives, UserIO() on this thread is `io`: a worker that opens a
 // file collects the reader's messages for the GUI thread to show later.
 class TThreadUserIO {

@@ -9,30 +9,6 @@
 #include "UserIO.h"
 
 namespace zanit {
-namespace {
-
-// Collects the reader's first message for an open on the worker.
-class TFirstMessage final : public IUserIO {
- public:
-  std::string First;
-  void Error(const std::string& t) override { Keep(t); }
-  void Warning(const std::string& t) override { Keep(t); }
-  void Information(const std::string&) override {}
-  TAnswer Ask(const std::string& t, unsigned) override {
-    Keep(t);
-    return TAnswer::Cancel;
-  }
-  void ProgressStart(const std::string&, const std::string&, int) override {}
-  bool ProgressStep(int, const std::string&) override { return false; }
-  void ProgressEnd() override {}
-
- private:
-  void Keep(const std::string& t) {
-    if (First.empty()) First = t;
-  }
-};
-
-}  // namespace
 
 TBankScanner& TBankScanner::Instance() {
   static TBankScanner* scanner = new TBankScanner(512, QCoreApplication::instance());
@@ -108,7 +84,7 @@ void TBankScanner::Worker() {
       ++busy_;
     }
     if (job.Open) {
-      TFirstMessage collect;
+      TFirstMessageUserIO collect;
       std::unique_ptr<TSf2Riff> doc;
       {
         TThreadUserIO scope(collect);
