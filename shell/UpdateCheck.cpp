@@ -74,6 +74,7 @@ void TUpdateCheck::OnReplyFinished() {
     return;
   }
   const TVersionFileResult r = JudgeVersionFile(body.toStdString(), local_);
+  downloadPage_ = DownloadPageUrl(body.toStdString(), serverUsed_);
   switch (r.Verdict) {
     case TUpdateVerdict::Newer: Report(TUpdateOutcome::Newer, r.Remote); break;
     case TUpdateVerdict::UpToDate: Report(TUpdateOutcome::UpToDate, r.Remote); break;
@@ -88,7 +89,7 @@ void TUpdateCheck::Report(TUpdateOutcome outcome, const std::string& remote) {
   switch (outcome) {
     case TUpdateOutcome::Newer:
       if (UserIO().Ask(NewVersionQuestion(remote), btnYes | btnNo) == TAnswer::Yes && OpenPage)
-        OpenPage(QUrl(QString::fromStdString(serverUsed_ + "/")));
+        OpenPage(QUrl(QString::fromStdString(downloadPage_.empty() ? serverUsed_ + "/" : downloadPage_)));
       break;
     case TUpdateOutcome::UpToDate:
       if (interactive_) UserIO().Information(kNoUpdateText);

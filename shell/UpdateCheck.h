@@ -56,6 +56,7 @@ class TUpdateCheck : public QObject {
   QString server_;
   std::string local_;
   std::string serverUsed_;
+  std::string downloadPage_;
   bool interactive_ = false;
   int timeoutMs_ = 15000;
 };

@@ -81,6 +81,18 @@ TVersionFileResult JudgeVersionFile(const std::string& body, const std::string& 
   return r;
 }
 
+std::string DownloadPageUrl(const std::string& body, const std::string& server) {
+  const size_t first = body.find('\n');
+  if (first != std::string::npos) {
+    const size_t end = body.find('\n', first + 1);
+    const std::string line = Trim(body.substr(first + 1, end == std::string::npos ? std::string::npos : end - first - 1));
+    const std::string home = server + "/";
+    const bool plain = std::all_of(line.begin(), line.end(), [](char c) { return c > ' ' && c < 127; });
+    if (plain && line.size() > home.size() && line.compare(0, home.size(), home) == 0) return line;
+  }
+  return server + "/";
+}
+
 int DayNumber(int year, int month, int day) {
   return static_cast<int>(DaysFromCivil(year, month, day) - DaysFromCivil(1899, 12, 30));
 }

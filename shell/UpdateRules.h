@@ -39,6 +39,11 @@ struct TVersionFileResult {
 // and blanks trimmed) is the newest release's version.
 TVersionFileResult JudgeVersionFile(const std::string& body, const std::string& local);
 
+// The page the browser opens for a newer version: the version file's second
+// line when it is an address on the same server (so the server can point to
+// its own release page, and nothing else), else the server's home page.
+std::string DownloadPageUrl(const std::string& body, const std::string& server);
+
 // The day number of a date (days since 30 December 1899).
 int DayNumber(int year, int month, int day);
 // Whether the silent check is due today, given the stored "Last visit 2"

@@ -7,15 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "PresetTransfer.h"
+#include "PresetPickForm.h"
 #include "Sf2Model.h"
 
 class QListWidget;
-class QRadioButton;
 
 namespace zanit {
 
-class TfImportSoundFonts : public QDialog {
+class TfImportSoundFonts : public TPresetPickForm {
   Q_OBJECT
  public:
   explicit TfImportSoundFonts(QWidget* parent = nullptr);
@@ -25,31 +24,14 @@ class TfImportSoundFonts : public QDialog {
   void Fill(const std::vector<std::string>& files);
   // The checked presets of every file, in file order and line order, with
   // the marks of the file shown now as they are.
-  std::vector<RPresetData*> CheckedPresets();
-  bool ReuseInstruments() const;
-  TBankPolicy Policy() const;
+  std::vector<RPresetData*> CheckedPresets() { return Checked(-1); }
   // Frees the documents, the lines and the marks.
   void CleanUp();
 
   QListWidget* lbFiles = nullptr;
-  QListWidget* clbPresets = nullptr;
-  QRadioButton* rbUseExisting = nullptr;
-  QRadioButton* rbCreateNew = nullptr;
-  QRadioButton* rbNextPreset = nullptr;
-  QRadioButton* rbNextBank = nullptr;
-  QRadioButton* rbAsk = nullptr;
 
  private:
-  void StoreChecks();
-  void ShowFile(int index);
-  void CheckAll(bool on);
-  struct TFile {
-    std::unique_ptr<TSf2Riff> Doc;
-    TPresetNameList AllPresets;
-    std::vector<bool> CheckedPresets;
-  };
-  std::vector<TFile> files_;
-  int shown_ = -1;
+  std::vector<std::unique_ptr<TSf2Riff>> docs_;
 };
 
 // The preset lines of a document as the import lists them: sorted, each

@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QVBoxLayout>
@@ -26,7 +27,7 @@ namespace zanit {
 
 // ---------------------------------------------------------------- copy presets
 
-TCopyPresetsForm::TCopyPresetsForm(QWidget* parent) : QDialog(parent) {
+TCopyPresetsForm::TCopyPresetsForm(QWidget* parent) : TPresetPickForm(parent) {
   setObjectName("CopyPresetsForm");
   setWindowTitle("Copy and paste Presets");
   auto* lay = new QVBoxLayout(this);
@@ -34,116 +35,39 @@ TCopyPresetsForm::TCopyPresetsForm(QWidget* parent) : QDialog(parent) {
   cbFiles = new QComboBox(this);
   cbFiles->setObjectName("cbFiles");
   lay->addWidget(cbFiles);
-  lay->addWidget(new QLabel("Check all presets you want to copy and paste into current SoundFont", this));
-  clbPresets = new QListWidget(this);
-  clbPresets->setObjectName("clbPresets");
-  clbPresets->setMinimumHeight(260);
+  AddCheckText(lay);
   lay->addWidget(clbPresets, 1);
-  auto* sel = new QHBoxLayout;
-  auto* all = new QPushButton("Select all", this);
-  auto* none = new QPushButton("Unselect all", this);
-  sel->addWidget(all);
-  sel->addWidget(none);
-  sel->addStretch();
-  lay->addLayout(sel);
-  auto checkAll = [this](Qt::CheckState s) {
-    for (int i = 0; i < clbPresets->count(); ++i) clbPresets->item(i)->setCheckState(s);
-  };
-  connect(all, &QPushButton::clicked, this, [checkAll] { checkAll(Qt::Checked); });
-  connect(none, &QPushButton::clicked, this, [checkAll] { checkAll(Qt::Unchecked); });
-  auto* inst = new QGroupBox("When Instrument already exists....", this);
-  auto* il = new QVBoxLayout(inst);
-  rbUseExisting = new QRadioButton("Use existing Instrument", inst);
-  rbCreateNew = new QRadioButton("Create a new (new name)", inst);
-  rbUseExisting->setChecked(true);
-  il->addWidget(rbUseExisting);
-  il->addWidget(rbCreateNew);
-  auto* bp = new QGroupBox("When Bank:Preset already exists....", this);
-  auto* bl = new QVBoxLayout(bp);
-  rbNextPreset = new QRadioButton("Use next free Preset", bp);
-  rbNextBank = new QRadioButton("Use next free Bank", bp);
-  rbAsk = new QRadioButton("Ask what to do", bp);
-  rbNextPreset->setChecked(true);
-  for (auto* r : {rbNextPreset, rbNextBank, rbAsk}) bl->addWidget(r);
-  auto* groups = new QHBoxLayout;
-  groups->addWidget(inst);
-  groups->addWidget(bp);
-  lay->addLayout(groups);
-  auto* box = new QDialogButtonBox(this);
-  box->addButton("&OK", QDialogButtonBox::AcceptRole);
-  box->addButton("&Cancel", QDialogButtonBox::RejectRole);
-  connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
-  lay->addWidget(box);
-  connect(cbFiles, &QComboBox::currentIndexChanged, this, [this](int i) { ShowSource(i); });
+  AddSelectButtons(lay);
+  AddChoices(lay);
+  AddOkCancel(lay);
+  connect(cbFiles, &QComboBox::currentIndexChanged, this, [this](int i) { ShowPicks(i); });
   connect(clbPresets, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
 }
 
 void TCopyPresetsForm::Fill(const std::vector<TSf2Riff*>& sources) {
   CleanUp();
   for (TSf2Riff* d : sources) {
-    TSource s;
-    s.Doc = d;
-    d->GetPresetNames(s.AllPresets, false);
-    std::stable_sort(s.AllPresets.begin(), s.AllPresets.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    s.CheckedPresets.assign(s.AllPresets.size(), s.AllPresets.size() == 1);
-    sources_.push_back(std::move(s));
+    TPresetNameList lines;
+    d->GetPresetNames(lines, false);
+    std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    AddSource(std::move(lines), false, true);
+    docs_.push_back(d);
   }
   QSignalBlocker b(cbFiles);
-  for (const TSource& s : sources_)
-    cbFiles->addItem(QFileInfo(QString::fromStdString(s.Doc->FileName)).fileName());
-  cbFiles->setCurrentIndex(sources_.empty() ? -1 : 0);
-  ShowSource(cbFiles->currentIndex());
-}
-
-void TCopyPresetsForm::StoreChecks() {
-  if (shown_ < 0 || shown_ >= static_cast<int>(sources_.size())) return;
-  auto& checks = sources_[static_cast<size_t>(shown_)].CheckedPresets;
-  for (int i = 0; i < clbPresets->count() && i < static_cast<int>(checks.size()); ++i)
-    checks[static_cast<size_t>(i)] = clbPresets->item(i)->checkState() == Qt::Checked;
-}
-
-void TCopyPresetsForm::ShowSource(int index) {
-  StoreChecks();
-  clbPresets->clear();
-  shown_ = index;
-  if (index < 0 || index >= static_cast<int>(sources_.size())) return;
-  const TSource& s = sources_[static_cast<size_t>(index)];
-  for (size_t i = 0; i < s.AllPresets.size(); ++i) {
-    auto* it = new QListWidgetItem(FromDoc(s.AllPresets[i].first), clbPresets);
-    it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
-    it->setCheckState(s.CheckedPresets[i] ? Qt::Checked : Qt::Unchecked);
-  }
+  for (TSf2Riff* d : docs_) cbFiles->addItem(QFileInfo(QString::fromStdString(d->FileName)).fileName());
+  cbFiles->setCurrentIndex(docs_.empty() ? -1 : 0);
+  ShowPicks(cbFiles->currentIndex());
 }
 
 TSf2Riff* TCopyPresetsForm::Source() const {
-  return shown_ >= 0 && shown_ < static_cast<int>(sources_.size()) ? sources_[static_cast<size_t>(shown_)].Doc : nullptr;
-}
-
-std::vector<RPresetData*> TCopyPresetsForm::CheckedPresets() const {
-  std::vector<RPresetData*> out;
-  if (!Source()) return out;
-  const TSource& s = sources_[static_cast<size_t>(shown_)];
-  for (int i = 0; i < clbPresets->count() && i < static_cast<int>(s.AllPresets.size()); ++i)
-    if (clbPresets->item(i)->checkState() == Qt::Checked) out.push_back(s.AllPresets[static_cast<size_t>(i)].second);
-  return out;
-}
-
-bool TCopyPresetsForm::ReuseInstruments() const { return rbUseExisting->isChecked(); }
-
-TBankPolicy TCopyPresetsForm::Policy() const {
-  return rbNextBank->isChecked() ? TBankPolicy::NextFreeBank
-         : rbAsk->isChecked()    ? TBankPolicy::Ask
-                                 : TBankPolicy::NextFreePreset;
+  return Shown() >= 0 && Shown() < static_cast<int>(docs_.size()) ? docs_[static_cast<size_t>(Shown())] : nullptr;
 }
 
 void TCopyPresetsForm::CleanUp() {
   QSignalBlocker b(cbFiles);
   cbFiles->clear();
-  clbPresets->clear();
-  sources_.clear();
-  shown_ = -1;
+  ClearPicks();
+  docs_.clear();
 }
 
 // ---------------------------------------------------------------- names

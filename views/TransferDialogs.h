@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "PresetPickForm.h"
 #include "PresetTransfer.h"
 #include "Sf2Model.h"
 
@@ -23,35 +24,20 @@ class IGuiPrompts;
 
 // "Copy and paste Presets": the presets of one of the other documents, with
 // check marks kept per document while the user switches between them.
-class TCopyPresetsForm : public QDialog {
+class TCopyPresetsForm : public TPresetPickForm {
   Q_OBJECT
  public:
   explicit TCopyPresetsForm(QWidget* parent = nullptr);
   void Fill(const std::vector<TSf2Riff*>& sources);
   TSf2Riff* Source() const;
-  std::vector<RPresetData*> CheckedPresets() const;
-  bool ReuseInstruments() const;
-  TBankPolicy Policy() const;
+  // The checked presets of the document shown.
+  std::vector<RPresetData*> CheckedPresets() { return Source() ? Checked(Shown()) : std::vector<RPresetData*>{}; }
   void CleanUp();
 
   QComboBox* cbFiles = nullptr;
-  QListWidget* clbPresets = nullptr;
-  QRadioButton* rbUseExisting = nullptr;
-  QRadioButton* rbCreateNew = nullptr;
-  QRadioButton* rbNextPreset = nullptr;
-  QRadioButton* rbNextBank = nullptr;
-  QRadioButton* rbAsk = nullptr;
 
  private:
-  void StoreChecks();
-  void ShowSource(int index);
-  struct TSource {
-    TSf2Riff* Doc = nullptr;
-    TPresetNameList AllPresets;
-    std::vector<bool> CheckedPresets;
-  };
-  std::vector<TSource> sources_;
-  int shown_ = -1;
+  std::vector<TSf2Riff*> docs_;
 };
 
 // "Edit name": a name, and for a preset its bank and preset number.

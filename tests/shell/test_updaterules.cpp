@@ -51,6 +51,23 @@ TEST(UpdateRules, VersionFileFirstLineDecides) {
   EXPECT_EQ(NewVersionQuestion("1.0").rfind("There is a new version (1.0) of Zanit available.\n", 0), 0u);
 }
 
+TEST(UpdateRules, DownloadPageOnlyOnTheSameServer) {
+  const std::string server = "https://example.org/zanit";
+  const struct {
+    std::string body, page;
+  } cases[] = {
+      {"1.1\nhttps://example.org/zanit/releases/1.1\n", "https://example.org/zanit/releases/1.1"},
+      {"1.1\r\n https://example.org/zanit/get \r\n", "https://example.org/zanit/get"},
+      {"1.1\n", "https://example.org/zanit/"},
+      {"1.1", "https://example.org/zanit/"},
+      {"1.1\nhttps://example.org.evil.test/zanit/x\n", "https://example.org/zanit/"},
+      {"1.1\nhttp://example.org/zanit/x\n", "https://example.org/zanit/"},
+      {"1.1\nfile:///etc/passwd\n", "https://example.org/zanit/"},
+      {"1.1\nhttps://example.org/zanit/a b\n", "https://example.org/zanit/"},
+  };
+  for (auto& c : cases) EXPECT_EQ(DownloadPageUrl(c.body, server), c.page) << c.body;
+}
+
 TEST(UpdateRules, ServerAddressDefaultsToHttps) {
   EXPECT_EQ(VersionFileUrl(""), std::string(kDefaultUpdateServer) + "/ZanitVersion.txt");
   EXPECT_EQ(UpdateServerAddress("  example.org/zanit/ "), "https://example.org/zanit");
