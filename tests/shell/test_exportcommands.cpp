@@ -100,6 +100,7 @@ TEST_F(ExportCommandsTest, ImportSoundFontsPastesTheCheckedPresetsAsOneUndoStep)
     EXPECT_EQ(box.btnYesToAll->text(), "Folder...");
     EXPECT_FALSE(box.btnNo->isEnabled());
     EXPECT_EQ(box.cbKeep->text(), "Remember this choice for now");
+    Screenshot(box, "import-choice");
     return static_cast<int>(TCustomMsgBox::mrYes);
   });
   prompts.AudioFiles = [&] { return QStringList{QString::fromStdString(bankB), QString::fromStdString(broken)}; };
@@ -222,6 +223,7 @@ TEST_F(ExportCommandsTest, AddSamplesInFolderListsTheFilesAndIsOneUndoStep) {
     for (int i = 0; i < f.clbSamples->count(); ++i)
       if (f.clbSamples->item(i)->text() == "b.wav") f.clbSamples->item(i)->setCheckState(Qt::Unchecked);
     f.edName->setText("Keys");
+    Screenshot(f, "add-samples-in-folder");
     return static_cast<int>(QDialog::Accepted);
   });
   prompts.SnapshotComment = [](std::string& text) {
