@@ -76,6 +76,9 @@ void PurgeUnused(TSf2Riff* doc, int& InstsRemoved, int& SamplesRemoved);
 
 // A line of the not-found list: the lower-cased name with its sample.
 using TSampleNameList = std::vector<std::pair<std::string, RSampleData*>>;
+// The sample that the stereo-pair check would link `SD` with, by the same
+// name rules; changes nothing. Null when there is none.
+RSampleData* FindStereoPartner(TSf2Riff* doc, RSampleData* SD);
 // Checks (and repairs) stereo links, of one sample or of the whole document.
 bool CheckStereoLinks(TSf2Riff* doc, RSampleData* SD, int& Count, std::vector<std::string>* FoundList,
                       TSampleNameList* NotFoundList);

@@ -20,8 +20,10 @@ bool IsStereoType(uint16_t t) { return t == stLeft || t == stRight; }
 struct TChecker {
   TSf2Riff* doc;
   bool changed = false;
+  bool lookOnly = false;  // tells which pair the names make, links nothing
 
   void Link(RSampleData* a, RSampleData* b, uint16_t typeA, uint16_t typeB) {
+    if (lookOnly) return;
     for (auto& s : doc->AllSamples)
       if (s.get() != a && s.get() != b && (s->SampleLink == a || s->SampleLink == b)) {
         s->SampleLink = nullptr;
@@ -90,6 +92,18 @@ struct TChecker {
 };
 
 }  // namespace
+
+RSampleData* FindStereoPartner(TSf2Riff* doc, RSampleData* SD) {
+  if (!doc || !SD || doc->IndexOfSample(SD) < 0 || IsRomType(SD->SampleType)) return nullptr;
+  TChecker ck{doc};
+  ck.lookOnly = true;
+  for (auto& cand : doc->AllSamples) {
+    RSampleData* b = cand.get();
+    if (b == SD || b->SampleRate != SD->SampleRate || IsRomType(b->SampleType)) continue;
+    if (ck.NameTest(SD, b)) return b;
+  }
+  return nullptr;
+}
 
 bool CheckStereoLinks(TSf2Riff* doc, RSampleData* SD, int& Count, std::vector<std::string>* FoundList,
                       TSampleNameList* NotFoundList) {

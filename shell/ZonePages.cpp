@@ -71,6 +71,7 @@ void TCorvatForm::BuildZoneEditors() {
   connect(igenEdit_, &TIgenEditForm::chooseSampleRequested, this, [this](RSampleData* current) {
     TAssignAudioForm dlg(this);
     dlg.Fill(GetCurrSf2(), current);
+    dlg.ShowFindLink();
     if (prompts_->ExecDialog(dlg) == QDialog::Accepted && dlg.ChoseAnother()) {
       StopPlayback();
       igenEdit_->SampleChosen(dlg.Chosen());

@@ -9,6 +9,8 @@
 #include <algorithm>
 
 #include "DocText.h"
+#include "Sf2Edit.h"
+#include "UserIO.h"
 
 namespace zanit {
 
@@ -37,13 +39,25 @@ TAssignAudioForm::TAssignAudioForm(QWidget* parent) : QDialog(parent) {
     if (ChoseAnother()) accept();
   });
   connect(btnFind_, &QPushButton::clicked, this, [this] {
-    if (Chosen()) emit findLinkRequested(Chosen());
+    RSampleData* partner = Chosen() ? FindStereoPartner(doc_, Chosen()) : nullptr;
+    if (!partner) {
+      UserIO().Information("No suitable sample found");
+      return;
+    }
+    for (int i = 0; i < list_->count(); ++i)
+      if (list_->item(i)->data(Qt::UserRole).value<void*>() == partner) {
+        list_->setCurrentRow(i);
+        list_->scrollToItem(list_->item(i));
+      }
   });
 }
+
+void TAssignAudioForm::ShowFindLink() { btnFind_->setVisible(true); }
 
 void TAssignAudioForm::Fill(TSf2Riff* doc, RSampleData* current) {
   list_->clear();
   initial_ = current;
+  doc_ = doc;
   if (!doc) return;
   std::vector<RSampleData*> samples;
   for (auto& s : doc->AllSamples) samples.push_back(s.get());

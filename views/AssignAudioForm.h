@@ -27,16 +27,16 @@ class TAssignAudioForm : public QDialog {
   QLabel* Label() const { return label_; }
   QPushButton* RemoveLinkButton() const { return btnRemove_; }
   QPushButton* FindLinkButton() const { return btnFind_; }
-
- signals:
-  // "Find link" for the selected sample.
-  void findLinkRequested(zanit::RSampleData* sample);
+  // Shows "Find link": it selects the sample the stereo-pair check names for
+  // the selected one, or says "No suitable sample found".
+  void ShowFindLink();
 
  private:
   QListWidget* list_;
   QLabel* label_;
   QPushButton *btnRemove_, *btnFind_;
   RSampleData* initial_ = nullptr;
+  TSf2Riff* doc_ = nullptr;
 };
 
 }  // namespace zanit

@@ -490,6 +490,7 @@ void TSampleEditForm::BuildParamsPage(QWidget* page) {
     dlg.Fill(work_.Doc, work_.SampleDataLink ? work_.SampleDataLink : work_.SampleData);
     dlg.Label()->setText("Select audio sample to link to");
     dlg.RemoveLinkButton()->setVisible(true);
+    dlg.ShowFindLink();
     bool remove = false;
     connect(dlg.RemoveLinkButton(), &QPushButton::clicked, &dlg, [&] {
       remove = true;

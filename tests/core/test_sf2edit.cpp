@@ -376,6 +376,11 @@ TEST(Sf2Edit, StereoLinksFromNames) {
   b.Samples = {Sample("Strings L", 2), Sample("Strings R", 2), Sample("Flute", 1)};
   {
     auto doc = Open(dir, b, "links.sf2");
+    // Asking who the partner would be links nothing.
+    EXPECT_EQ(FindStereoPartner(doc.get(), doc->AllSamples[1].get()), doc->AllSamples[0].get());
+    EXPECT_EQ(FindStereoPartner(doc.get(), doc->AllSamples[2].get()), nullptr);
+    EXPECT_EQ(doc->AllSamples[0]->SampleLink, nullptr);
+    EXPECT_FALSE(doc->FChanged);
     int count = 0;
     std::vector<std::string> found;
     TSampleNameList notFound;

@@ -17,6 +17,7 @@
 #include "ReplaceSamplesForm.h"
 #include "PeerAudio.h"
 #include "ScriptedUserIO.h"
+#include <QPushButton>
 #include "Sf2File_IO_2.h"
 #include "SplitsForm.h"
 #include "SynthRender.h"
@@ -306,6 +307,16 @@ TEST_F(ZoneGridsTest, ReplaceSamplesAndChooseASample) {
   chooser.List()->setCurrentRow(3);
   EXPECT_EQ(chooser.Chosen()->SName, "sine");
   EXPECT_TRUE(chooser.ChoseAnother());
+  // "Find link" selects the partner the names make, and changes nothing.
+  chooser.ShowFindLink();
+  chooser.FindLinkButton()->click();
+  EXPECT_TRUE(ui.Saw("information", "No suitable sample found"));
+  l->SampleLink = r->SampleLink = nullptr;
+  chooser.List()->setCurrentRow(1);
+  ASSERT_EQ(chooser.Chosen(), l);
+  chooser.FindLinkButton()->click();
+  EXPECT_EQ(chooser.Chosen(), r);
+  EXPECT_EQ(l->SampleLink, nullptr);
 }
 
 TEST(ZoneGridText, HeaderBreaks) {
