@@ -42,6 +42,8 @@ bool IsFile(const std::string& f) {
 void TBrowseCommands::BrowseStopPlayback() { w_.StopPlayback(); }
 
 void TBrowseCommands::SetBrowsing() {
+  // The tab keeps its selection for when browsing ends.
+  if (!w_.browsing_) w_.CurTab().Selection = w_.sel_;
   w_.browsing_ = true;
   w_.EnableCommands(false);
   w_.pages_->setTabVisible(2, false);
@@ -152,6 +154,9 @@ QWidget* TCorvatForm::CreateBrowsePager(QWidget* parent) {
   docList_->setAcceptDrops(true);
   docList_->viewport()->setAcceptDrops(true);
   docList_->viewport()->installEventFilter(this);
+  // Back from browsing: a document tree or the document list in use again.
+  docList_->installEventFilter(this);
+  for (int t = 0; t < kTabs; ++t) tabs_[t].Tree->installEventFilter(this);
   return browsePager_;
 }
 
@@ -280,6 +285,15 @@ bool TCorvatForm::DropFilesOnTab(int tab, const QStringList& files) {
 }
 
 bool TCorvatForm::BrowseEventFilter(QObject* obj, QEvent* ev) {
+  if (ev->type() == QEvent::FocusIn && browsing_ && obj != docList_->viewport()) {
+    for (int t = 0; t < kTabs; ++t)
+      if (obj == tabs_[t].Tree || obj == docList_) {
+        // The tab change: the tab's selection, pages and commands again.
+        SelectTab(activeTab_);
+        break;
+      }
+    return false;
+  }
   if (!docList_ || obj != docList_->viewport()) return false;
   auto localFiles = [](const QMimeData* md) {
     QStringList r;

@@ -766,9 +766,11 @@ void TCorvatForm::CloseTab(int tab) {
 
 void TCorvatForm::SelectTab(int tab) {
   if (tab < 0 || tab >= kTabs) return;
-  if (activeTab_ >= 0 && activeTab_ < kTabs) CurTab().Selection = sel_;
+  // While browsing, the selection is the browse document's: the tab kept its own.
+  if (activeTab_ >= 0 && activeTab_ < kTabs && !browsing_) CurTab().Selection = sel_;
   activeTab_ = tab;
   browsing_ = false;
+  presetVolume_->setEnabled(true);
   treeStack_->setCurrentIndex(tab);
   {
     QSignalBlocker b(docList_);

@@ -220,6 +220,19 @@ TEST_F(BrowseTest, FoldersPage) {
   EXPECT_EQ(w->CopyList()[0].ElementName, "Other");
   // Editing commands stay off while browsing.
   EXPECT_FALSE(w->Action("actNewPreset")->isEnabled());
+  // Back in the document tree: the tab's own selection and commands.
+  {
+    QFocusEvent in(QEvent::FocusIn, Qt::MouseFocusReason);
+    QApplication::sendEvent(w->Tree(0), &in);
+  }
+  EXPECT_FALSE(w->Browsing());
+  EXPECT_TRUE(w->Action("actNewPreset")->isEnabled());
+  ASSERT_TRUE(w->Selection().CurrentPreset);
+  EXPECT_EQ(w->Selection().CurrentPreset->PresetName, "Sine Preset");
+  EXPECT_TRUE(w->Pages()->isTabVisible(2));
+  ClickNode(page->Tree(), Child(file, 1));
+  Wait();
+  EXPECT_TRUE(w->Browsing());
 
   // Removing the first folder renumbers the rest from "0" and frees the
   // browse document.
