@@ -87,10 +87,22 @@ int main(int argc, char** argv) {
   ticker.setInterval(1);
   QObject::connect(&ticker, &QTimer::timeout, [&] {
     const qint64 now = clock.elapsed();
+    if (now - lastTick > 30 && getenv("BENCH_BROWSE_TRACE")) std::printf("stall %lld ms ending at %lld\n", (long long)(now - lastTick), (long long)now);
     longest = std::max(longest, now - lastTick);
     lastTick = now;
   });
   zanit::TBankScanner::Instance();  // made before the clock starts, as in the program
+  {
+    // Qt's one-time costs (fonts, style) belong to the program's start, not
+    // to the page: the main window is up before the page is built.
+    QStandardItemModel warm;
+    warm.appendRow(new QStandardItem("x"));
+    QTreeView tv;
+    tv.setModel(&warm);
+    tv.show();
+    tv.grab();
+  }
+  QElapsedTimer build;
   clock.start();
   ticker.start();
   zanit::TFoldersPage page(host);
@@ -98,8 +110,10 @@ int main(int argc, char** argv) {
   watch.Clock = &clock;
   page.Tree()->viewport()->installEventFilter(&watch);
   page.resize(400, 700);
+  build.start();
   page.show();  // builds the tree
   page.Tree()->expand(page.Model()->index(0, 0));
+  const qint64 buildMs = build.elapsed();
   while (watch.At < 0 && clock.elapsed() < 60000) app.processEvents(QEventLoop::AllEvents, 5);
   QStandardItemModel* m = page.Model();
   const QModelIndex folder = m->index(0, 0);
@@ -120,6 +134,8 @@ int main(int argc, char** argv) {
   ticker.stop();
   std::printf("bench_browse: %d files listed; first painted list %lld ms; all presets known %lld ms (%d of %d files)\n",
               files, static_cast<long long>(watch.At), static_cast<long long>(allAt), known(), files);
+  std::printf("bench_browse: building the page (200 files listed, 200 summaries asked for) %lld ms\n",
+              static_cast<long long>(buildMs));
   std::printf("bench_browse: longest GUI thread stall %lld ms (goal: under 50 ms)\n", static_cast<long long>(longest));
   std::error_code ec;
   fs::remove_all(dir, ec);

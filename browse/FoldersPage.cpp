@@ -1,6 +1,8 @@
 #include "FoldersPage.h"
 
+#include <QElapsedTimer>
 #include <QHeaderView>
+#include <QTimer>
 #include <QStandardItemModel>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -74,6 +76,7 @@ void TFoldersPage::Rebuild() {
   tree_->setUpdatesEnabled(false);
   model_->clear();
   files_.clear();
+  arrived_.clear();
   auto& favourites = TFavouriteFolders::Shared(kSection);
   std::vector<std::string> folders = favourites.Folders();
   fromFavourites_ = !folders.empty();
@@ -129,9 +132,30 @@ void TFoldersPage::FillPresets(QStandardItem* file) {
 }
 
 void TFoldersPage::OnSummary(const std::string& path) {
-  const auto it = files_.find(path);
-  if (it == files_.end()) return;
-  for (QStandardItem* f : it->second) FillPresets(f);
+  if (files_.find(path) == files_.end()) return;
+  arrived_.push_back(path);
+  if (!fillQueued_) {
+    fillQueued_ = true;
+    QTimer::singleShot(0, this, &TFoldersPage::FillArrived);
+  }
+}
+
+void TFoldersPage::FillArrived() {
+  fillQueued_ = false;
+  // About half a frame's work, then the other events get their turn.
+  QElapsedTimer t;
+  t.start();
+  size_t done = 0;
+  while (done < arrived_.size() && t.elapsed() < 8) {
+    const auto it = files_.find(arrived_[done++]);
+    if (it != files_.end())
+      for (QStandardItem* f : it->second) FillPresets(f);
+  }
+  arrived_.erase(arrived_.begin(), arrived_.begin() + static_cast<long>(done));
+  if (!arrived_.empty()) {
+    fillQueued_ = true;
+    QTimer::singleShot(0, this, &TFoldersPage::FillArrived);
+  }
 }
 
 std::vector<std::string> TFoldersPage::ShownFolders() const {

@@ -6,6 +6,7 @@
 // (opened on the scanner's worker).
 #include <QPointer>
 #include <QWidget>
+#include <deque>
 #include <functional>
 #include <map>
 #include <string>
@@ -83,6 +84,11 @@ class TFoldersPage : public QWidget {
   // File nodes by path, for the summaries as they arrive.
   std::map<std::string, std::vector<QStandardItem*>> files_;
   std::string opening_;  // the file being opened for browsing
+  // Summaries that arrived, filled in a few at a time so that a burst of
+  // them does not hold up the GUI thread.
+  std::vector<std::string> arrived_;
+  bool fillQueued_ = false;
+  void FillArrived();
 };
 
 }  // namespace zanit

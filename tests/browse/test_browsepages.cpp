@@ -55,7 +55,11 @@ class BrowseTest : public ::testing::Test {
     WriteBytes(p, BuildSf2(b));
     return p;
   }
-  static void Wait() { ASSERT_TRUE(TBankScanner::Instance().WaitIdle(30000)); }
+  // The scanner's answers, then the pages' turns to show them.
+  static void Wait() {
+    ASSERT_TRUE(TBankScanner::Instance().WaitIdle(30000));
+    for (int i = 0; i < 20; ++i) QApplication::processEvents();
+  }
   std::unique_ptr<TCorvatForm> Window() {
     auto w = std::make_unique<TCorvatForm>();
     w->SetPrompts(&prompts);
