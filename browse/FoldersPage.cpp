@@ -35,6 +35,9 @@ TFoldersPage::TFoldersPage(IBrowseHost& host, QWidget* parent) : QWidget(parent)
   tree_->setHeaderHidden(true);
   tree_->setUniformRowHeights(true);
   tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // Long names scroll sideways instead of being cut off.
+  tree_->header()->setStretchLastSection(false);
+  tree_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
   model_ = new QStandardItemModel(this);
   tree_->setModel(model_);
   l->addWidget(tree_);
@@ -156,6 +159,14 @@ void TFoldersPage::FillArrived() {
     fillQueued_ = true;
     QTimer::singleShot(0, this, &TFoldersPage::FillArrived);
   }
+}
+
+void TFoldersPage::DocumentsChanged() {
+  if (!built_ || fromFavourites_) return;
+  std::vector<std::string> want;
+  for (const std::string& f : FoldersOfDocuments(host_.TabFiles()))
+    if (IsFolder(f)) want.push_back(f);
+  if (want != ShownFolders()) Rebuild();
 }
 
 std::vector<std::string> TFoldersPage::ShownFolders() const {

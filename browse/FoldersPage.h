@@ -41,6 +41,10 @@ class TFoldersPage : public QWidget {
   // The file of a file or preset node.
   std::string NodePath(const QModelIndex& index) const;
 
+  // Without favourites the page lists the open documents' folders: called
+  // when documents open or close.
+  void DocumentsChanged();
+
   // The commands.
   void AddFolder();
   void RemoveFolder();

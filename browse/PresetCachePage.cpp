@@ -1,5 +1,6 @@
 #include "PresetCachePage.h"
 
+#include <QHeaderView>
 #include <QMenu>
 #include <QStandardItemModel>
 #include <QTreeView>
@@ -33,6 +34,9 @@ TPresetCachePage::TPresetCachePage(IBrowseHost& host, QWidget* parent) : QWidget
   tree_->setHeaderHidden(true);
   tree_->setUniformRowHeights(true);
   tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // Long names scroll sideways instead of being cut off.
+  tree_->header()->setStretchLastSection(false);
+  tree_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
   tree_->setContextMenuPolicy(Qt::CustomContextMenu);
   model_ = new QStandardItemModel(this);
   tree_->setModel(model_);

@@ -150,6 +150,7 @@ QWidget* TCorvatForm::CreateBrowsePager(QWidget* parent) {
   browsePager_ = new TBrowsePager(*browse_, parent);
   browsePager_->setMinimumHeight(150);
   ReadSf2Pool();
+  connect(&events_, &TDocumentEvents::DocumentChanged, browsePager_->Folders(), &TFoldersPage::DocumentsChanged);
   // Files dropped on the rows of the document list open there.
   docList_->setAcceptDrops(true);
   docList_->viewport()->setAcceptDrops(true);

@@ -450,8 +450,15 @@ void TCorvatForm::BuildCentral() {
     tabs_[t].Tree = tv;
     treeStack_->addWidget(tv);
   }
-  left->addWidget(treeStack_, 1);
-  left->addWidget(CreateBrowsePager(treePane_));
+  // The trees and the bottom pager share the height as the user drags.
+  auto* treeSplit = new QSplitter(Qt::Vertical, treePane_);
+  treeSplit->setObjectName("TreeSplitter");
+  treeSplit->addWidget(treeStack_);
+  treeSplit->addWidget(CreateBrowsePager(treePane_));
+  treeSplit->setStretchFactor(0, 3);
+  treeSplit->setStretchFactor(1, 2);
+  treeSplit->setChildrenCollapsible(false);
+  left->addWidget(treeSplit, 1);
   treePane_->setMinimumWidth(255);
 
   // Right pane: the editor pages.

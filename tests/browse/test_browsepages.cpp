@@ -79,6 +79,12 @@ class BrowseTest : public ::testing::Test {
   static QModelIndex Child(const QModelIndex& parent, int row) { return parent.model()->index(row, 0, parent); }
   // Clicks a node the way the tree's mouse click does.
   static void ClickNode(QTreeView* tv, const QModelIndex& i) {
+    if (!tv->isVisible()) {
+      tv->window()->resize(1400, 900);
+      tv->window()->show();
+      // The window's activation settles first (it gives some tree the focus).
+      for (int k = 0; k < 10; ++k) QApplication::processEvents();
+    }
     tv->scrollTo(i);
     const QPoint at = tv->visualRect(i).center();
     for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
@@ -171,9 +177,10 @@ TEST_F(BrowseTest, FoldersPage) {
   Bank(one, "b.sf2");
   Bank(two, "c.sf2");
   auto w = Window();
-  ASSERT_TRUE(w->OpenSoundFont(a, 0));
   TFoldersPage* page = w->BrowsePager()->Folders();
   page->BuildFolderTree();
+  EXPECT_TRUE(page->ShownFolders().empty());
+  ASSERT_TRUE(w->OpenSoundFont(a, 0));
   // No favourites: the open document's folder, shown only.
   EXPECT_EQ(page->ShownFolders(), std::vector<std::string>{one.string()});
   EXPECT_TRUE(ConfigStore().ReadList("FolderHistory SF2").empty());
