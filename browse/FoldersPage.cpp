@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "BankScanner.h"
+#include "FitColumn.h"
 #include "BrowseHost.h"
 #include "ConfigStore.h"
 #include "DocText.h"
@@ -38,6 +39,8 @@ TFoldersPage::TFoldersPage(IBrowseHost& host, QWidget* parent) : QWidget(parent)
   // Long names scroll sideways instead of being cut off.
   tree_->header()->setStretchLastSection(false);
   tree_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  for (auto sig : {&QTreeView::expanded, &QTreeView::collapsed})
+    connect(tree_, sig, this, [this] { FitColumn(tree_); });
   model_ = new QStandardItemModel(this);
   tree_->setModel(model_);
   l->addWidget(tree_);

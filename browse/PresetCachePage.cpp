@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "BankScanner.h"
+#include "FitColumn.h"
 #include "BrowseHost.h"
 #include "BrowseRules.h"
 #include "ConfigStore.h"
@@ -37,6 +38,8 @@ TPresetCachePage::TPresetCachePage(IBrowseHost& host, QWidget* parent) : QWidget
   // Long names scroll sideways instead of being cut off.
   tree_->header()->setStretchLastSection(false);
   tree_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  for (auto sig : {&QTreeView::expanded, &QTreeView::collapsed})
+    connect(tree_, sig, this, [this] { FitColumn(tree_); });
   tree_->setContextMenuPolicy(Qt::CustomContextMenu);
   model_ = new QStandardItemModel(this);
   tree_->setModel(model_);
@@ -129,11 +132,17 @@ void TPresetCachePage::NameFromSummary(QStandardItem* n) {
 
 void TPresetCachePage::OnSummary(const std::string& path) {
   const QString p = QString::fromStdString(path);
+  bool renamed = false;
   for (int i = 0; i < model_->rowCount(); ++i)
     for (int j = 0; j < model_->item(i)->rowCount(); ++j) {
       QStandardItem* n = model_->item(i)->child(j);
-      if (n->data(PathRole).toString() == p && !n->data(Qt::UserRole + 20).toBool()) NameFromSummary(n);
+      if (n->data(PathRole).toString() == p && !n->data(Qt::UserRole + 20).toBool()) {
+        NameFromSummary(n);
+        renamed = true;
+      }
     }
+  // A longer name widens the column (the tree scrolls sideways).
+  if (renamed) FitColumn(tree_);
 }
 
 QStringList TPresetCachePage::GroupNames() const {
