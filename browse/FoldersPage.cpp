@@ -210,11 +210,9 @@ void TFoldersPage::AddFolder() {
   folder = NormalFolder(folder);
   // Listed already (file names differ by case on Linux: compared exactly).
   auto& favourites = TFavouriteFolders::Shared(kSection);
-  if (fromFavourites_ || favourites.Contains(folder)) {
-    if (QModelIndex i = FolderNodeOf(folder); i.isValid() && favourites.Contains(folder)) {
-      Focus(i);
-      return;
-    }
+  if (favourites.Contains(folder)) {
+    if (QModelIndex i = FolderNodeOf(folder); i.isValid()) Focus(i);
+    return;
   }
   ConfigStore cs;
   favourites.Add(cs, folder);  // the list tells every view, this one too

@@ -196,6 +196,11 @@ TEST_F(BrowseTest, FoldersPage) {
   w->BrowsePager()->Button("Add a folder to list")->trigger();
   EXPECT_EQ(ConfigStore().ReadList("FolderHistory SF2"), (std::vector<std::string>{one.string(), two.string()}));
   EXPECT_EQ(page->ShownFolders(), (std::vector<std::string>{one.string(), two.string()}));
+  // A listed folder again: focused, nothing stored.
+  answers = {two.string()};
+  w->BrowsePager()->Button("Add a folder to list")->trigger();
+  EXPECT_EQ(ConfigStore().ReadList("FolderHistory SF2").size(), 2u);
+  EXPECT_EQ(page->NodePath(page->Tree()->currentIndex()), two.string());
 
   // Files are listed at once; presets as their summaries arrive.
   QStandardItemModel* m = page->Model();
