@@ -1,5 +1,7 @@
 #include "CorvatForm.h"
 #include "UpdateCheck.h"
+#include "BrowseCommands.h"
+#include "BrowsePager.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -91,6 +93,7 @@ TCorvatForm::TCorvatForm(QWidget* parent) : QMainWindow(parent) {
   BuildToolBars();
   BuildCentral();
   BuildTreeMenu();
+  BuildHistoryMenu();
   BuildTransferCommands();
   BuildExportCommands();
   resize(1124, 700);
@@ -107,6 +110,9 @@ TCorvatForm::~TCorvatForm() {
   // The application's signals (focus, activation) must not reach a window
   // that is half gone: QWidget's own destructor still moves the focus.
   disconnect(qApp, nullptr, this, nullptr);
+  // The browse pages talk to this window: they go while it is whole.
+  delete browsePager_;
+  browsePager_ = nullptr;
   DisconnectMidiInput();
   // The engine reads the documents: it stops first.
   StopPlayback();
@@ -444,12 +450,15 @@ void TCorvatForm::BuildCentral() {
     tabs_[t].Tree = tv;
     treeStack_->addWidget(tv);
   }
-  left->addWidget(treeStack_, 1);
-  auto* pager = new QTabWidget(treePane_);
-  pager->addTab(new QWidget, "Folders, Files");
-  pager->addTab(new QWidget, "Preset Cache");
-  pager->setMaximumHeight(120);
-  left->addWidget(pager);
+  // The trees and the bottom pager share the height as the user drags.
+  auto* treeSplit = new QSplitter(Qt::Vertical, treePane_);
+  treeSplit->setObjectName("TreeSplitter");
+  treeSplit->addWidget(treeStack_);
+  treeSplit->addWidget(CreateBrowsePager(treePane_));
+  treeSplit->setStretchFactor(0, 3);
+  treeSplit->setStretchFactor(1, 2);
+  treeSplit->setChildrenCollapsible(false);
+  left->addWidget(treeSplit, 1);
   treePane_->setMinimumWidth(255);
 
   // Right pane: the editor pages.
@@ -502,6 +511,10 @@ void TCorvatForm::BuildCentral() {
   presetScroll_->setFocusPolicy(Qt::StrongFocus);
   // Acts only while it has the focus: moved by the user, not by the selection.
   connect(presetScroll_, &QScrollBar::valueChanged, this, [this](int v) {
+    if (presetScroll_->hasFocus() && browsing_) {
+      BrowseScrollTo(v);
+      return;
+    }
     if (!presetScroll_->hasFocus() || browsing_ || !CurTab().Doc) return;
     TDocTreeModel* m = CurTab().Model;
     const QModelIndex root = m->RootIndex(TNodeType::nPresets);
@@ -656,7 +669,10 @@ void TCorvatForm::SetTreeShortcutsActive(bool treeHasFocus) {
   for (auto& [a, key] : treeOverridden_) a->setShortcut(treeHasFocus ? QKeySequence() : key);
 }
 
-bool TCorvatForm::eventFilter(QObject* obj, QEvent* ev) { return QMainWindow::eventFilter(obj, ev); }
+bool TCorvatForm::eventFilter(QObject* obj, QEvent* ev) {
+  if (BrowseEventFilter(obj, ev)) return true;
+  return QMainWindow::eventFilter(obj, ev);
+}
 
 // ---------------------------------------------------------------- documents
 
@@ -727,13 +743,14 @@ bool TCorvatForm::OpenSoundFont(const std::string& path, int tab, bool forceNew,
   tabs_[tab].Tree->expand(tabs_[tab].Model->RootIndex(TNodeType::nInstruments));
   activeTab_ = -1;
   SelectTab(tab);
-  if (!sel_.CurrentPreset) GotoPreset(0, 0);
+  RestoreHistoryPosition(tab);
   return true;
 }
 
 void TCorvatForm::CloseTab(int tab) {
   if (tab < 0 || tab >= kTabs || !tabs_[tab].Doc) return;
   StopPlayback();
+  StoreHistory(tab);
   for (TKeyRangeView* v : {presetKeyRanges_, splitsKeyRanges_}) v->ForgetDocument(tabs_[tab].Doc.get());
   // Everything that points into the document lets go before it is freed.
   if (tab == activeTab_) sel_ = {};
@@ -756,9 +773,11 @@ void TCorvatForm::CloseTab(int tab) {
 
 void TCorvatForm::SelectTab(int tab) {
   if (tab < 0 || tab >= kTabs) return;
-  if (activeTab_ >= 0 && activeTab_ < kTabs) CurTab().Selection = sel_;
+  // While browsing, the selection is the browse document's: the tab kept its own.
+  if (activeTab_ >= 0 && activeTab_ < kTabs && !browsing_) CurTab().Selection = sel_;
   activeTab_ = tab;
   browsing_ = false;
+  presetVolume_->setEnabled(true);
   treeStack_->setCurrentIndex(tab);
   {
     QSignalBlocker b(docList_);
@@ -850,7 +869,7 @@ void TCorvatForm::UpdateNodeCommands() {
 // ---------------------------------------------------------------- pages
 
 void TCorvatForm::ShowFileInfo() {
-  TSf2Riff* doc = CurTab().Doc.get();
+  TSf2Riff* doc = GetCurrSf2();
   infoGrid_->clearContents();
   if (!doc) {
     infoGrid_->setRowCount(0);
@@ -875,7 +894,7 @@ void TCorvatForm::ShowFileInfo() {
 }
 
 void TCorvatForm::ShowStatistics() {
-  TSf2Riff* doc = CurTab().Doc.get();
+  TSf2Riff* doc = GetCurrSf2();
   if (!doc) return;
   const auto stats = ComputeStatistics(*doc, newSamples_, newInsts_);
   statsGrid_->setRowCount(static_cast<int>(stats.size()));
@@ -1146,6 +1165,7 @@ void TCorvatForm::closeEvent(QCloseEvent* e) {
     }
   StopPlayback();
   DisconnectMidiInput();
+  StoreHistory(-1);
   if (readConfig_ && newConfig_ && UserIO().Ask("Save workspace?", btnYes | btnNo) == TAnswer::Yes) {
     ConfigStore cs;
     cs.WriteBool("Files", "Saved Zanit Config", true);

@@ -44,6 +44,9 @@ class QScrollBar;
 class QDialog;
 
 namespace zanit {
+class TBrowsePager;
+class TBrowseCommands;
+class TSf2History;
 class TNewSplitsForm;
 class TNewPresetForm;
 class TFormSelectInstr;
@@ -209,6 +212,20 @@ class TCorvatForm : public QMainWindow, public IEditorHost {
   const std::string& LastSf2File() const { return lastSf2File_; }
   const std::string& LastFilePath() const { return lastFilePath_; }
   const std::string& ManyFilesPath() const { return manyFilesPath_; }
+  // --- browsing and the file history (BrowseCommands.cpp) ---
+  TBrowsePager* BrowsePager() const { return browsePager_; }
+  TSf2Riff* BrowseDocument() const { return tabs_[kBrowseSlot].Doc.get(); }
+  bool Browsing() const { return browsing_; }
+  const TSf2History& Sf2History() const;
+  // Reads "Sf2Pool" (start-up).
+  void ReadSf2Pool();
+  // Updates the history entries of tab `tab` (-1: all four) and writes them.
+  void StoreHistory(int tab);
+  // The drop-down of "&Open File", as it is built when it opens.
+  QMenu* HistoryMenu() const { return historyMenu_; }
+  // Files dropped on row `tab` of the document list open in that tab.
+  bool DropFilesOnTab(int tab, const QStringList& files);
+
   // Handles a command line (from this start or a second one): opens its
   // files, goes to its "/bank:preset" and reports the files it cannot open.
   void HandleArguments(const QStringList& args);
@@ -223,6 +240,15 @@ class TCorvatForm : public QMainWindow, public IEditorHost {
   void BuildToolBars();
   void BuildCentral();
   void BuildTreeMenu();
+  QWidget* CreateBrowsePager(QWidget* parent);
+  void BuildHistoryMenu();
+  void RestoreHistoryPosition(int tab);
+  void BrowseScrollTo(int row);
+  bool BrowseEventFilter(QObject* obj, QEvent* ev);
+  friend class TBrowseCommands;
+  std::unique_ptr<TBrowseCommands> browse_;
+  TBrowsePager* browsePager_ = nullptr;
+  QMenu* historyMenu_ = nullptr;
   QAction* Add(const QString& objName, const QString& text, const QKeySequence& key = {});
   void OnTreeClicked(const QModelIndex& index);
   void FocusNode(const QModelIndex& index);

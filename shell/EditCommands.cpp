@@ -16,6 +16,8 @@
 
 #include "ConfigStore.h"
 #include "CorvatForm.h"
+#include "BrowsePager.h"
+#include "FoldersPage.h"
 #include "DocText.h"
 #include "NewZoneDialogs.h"
 #include "Sf2Delete.h"
@@ -438,6 +440,11 @@ void TCorvatForm::ChangeInstrumentCommand() {
 void TCorvatForm::CopyCommand() {
   TSf2Riff* doc = GetCurrSf2();
   if (!doc) return;
+  // While browsing, the preset in focus in the folders tree.
+  if (browsing_) {
+    browsePager_->Folders()->CopyPreset();
+    return;
+  }
   const int slot = browsing_ ? kBrowseSlot : activeTab_;
   QTreeView* tv = CurTab().Tree;
   TDocTreeModel* m = CurTab().Model;
