@@ -79,7 +79,8 @@ TfOpenSf2Dlg::TfOpenSf2Dlg(QWidget* parent)
   lay->addLayout(checks);
   lay->addWidget(lbPresets, 1);
   rightPanel_->show();
-  splitter_->setSizes({200, 380, 240});
+  resize(980, 640);
+  splitter_->setSizes({200, 420, 260});
 
   pnlKeyboard = new QFrame(this);
   pnlKeyboard->setObjectName("pnlKeyboard");

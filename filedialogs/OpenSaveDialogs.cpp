@@ -26,6 +26,7 @@
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -172,6 +173,12 @@ void TfOpenSaveDialog::BuildUi(const QStringList& fileTypes) {
   tvFolders->setModel(dirModel_);
   for (int c = 1; c < dirModel_->columnCount(); ++c) tvFolders->hideColumn(c);
   tvFolders->setHeaderHidden(true);
+  // The tree is read in the background: once the shown folder's branch is
+  // there, it is selected and scrolled into view.
+  connect(dirModel_, &QFileSystemModel::directoryLoaded, this, [this](const QString&) {
+    // After the model's own delayed sorting, which moves the rows.
+    QTimer::singleShot(50, this, &TfOpenSaveDialog::RevealFolder);
+  });
   connect(tvFolders->selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this](const QModelIndex& ix) {
             if (ix.isValid()) ShowFolder(dirModel_->filePath(ix).toStdString());
@@ -193,7 +200,8 @@ void TfOpenSaveDialog::BuildUi(const QStringList& fileTypes) {
   tvReport->setItemsExpandable(false);
   tvReport->setSortingEnabled(true);
   tvReport->sortByColumn(0, Qt::AscendingOrder);
-  tvReport->header()->resizeSection(0, 260);
+  tvReport->header()->resizeSection(0, 200);
+  tvReport->header()->resizeSection(1, 80);
   views_->addWidget(lvFiles);
   views_->addWidget(tvReport);
   for (QAbstractItemView* v : {static_cast<QAbstractItemView*>(lvFiles), static_cast<QAbstractItemView*>(tvReport)}) {
@@ -356,12 +364,7 @@ bool TfOpenSaveDialog::ShowFolder(const std::string& folder, bool record) {
   const QModelIndex root = fileModel_->setRootPath(QString::fromStdString(f));
   lvFiles->setRootIndex(root);
   tvReport->setRootIndex(root);
-  {
-    const QSignalBlocker b(tvFolders->selectionModel());
-    const QModelIndex dix = dirModel_->index(QString::fromStdString(f));
-    tvFolders->setCurrentIndex(dix);
-    tvFolders->scrollTo(dix);
-  }
+  RevealFolder();
   if (record && changed) {
     if (historyPos_ + 1 < static_cast<int>(history_.size())) history_.resize(static_cast<size_t>(historyPos_ + 1));
     history_.push_back(f);
@@ -373,6 +376,15 @@ bool TfOpenSaveDialog::ShowFolder(const std::string& folder, bool record) {
   if (changed) OnFolderChanged();
   emit FolderShown(QString::fromStdString(f));
   return true;
+}
+
+void TfOpenSaveDialog::RevealFolder() {
+  const QModelIndex ix = dirModel_->index(QString::fromStdString(shown_));
+  if (!ix.isValid()) return;
+  for (QModelIndex p = ix.parent(); p.isValid(); p = p.parent()) tvFolders->expand(p);
+  const QSignalBlocker b(tvFolders->selectionModel());
+  tvFolders->setCurrentIndex(ix);
+  tvFolders->scrollTo(ix, QAbstractItemView::PositionAtCenter);
 }
 
 void TfOpenSaveDialog::ListFolderNames() {
@@ -495,15 +507,14 @@ void TfOpenSaveDialog::OpenClicked() {
   HideCompletion();
   const std::string text = FileNameText().toStdString();
   // Several files selected in the list, the box showing one of them.
-  if (CurrentView()->selectionMode() == QAbstractItemView::ExtendedSelection) {
-    const QStringList chosen = ChosenFiles();
-    for (const QString& c : chosen)
-      if (QFileInfo(c).fileName().toStdString() == text && chosen.size() > 1) {
+  const QStringList selected = SelectedFiles();
+  if (selected.size() > 1)
+    for (const QString& c : selected)
+      if (QFileInfo(c).fileName().toStdString() == text) {
         Filename = c.toStdString();
         accept();
         return;
       }
-  }
   const TDlgAction a = OpenButtonAction(shown_, text, DefExt, TFileProbe::System());
   switch (a.Step) {
     case TDlgStep::Accept:
@@ -523,14 +534,18 @@ void TfOpenSaveDialog::OpenClicked() {
   }
 }
 
-QStringList TfOpenSaveDialog::ChosenFiles() const {
+QStringList TfOpenSaveDialog::SelectedFiles() const {
   QStringList selected;
   QAbstractItemView* v = CurrentView();
   QModelIndexList rows = v->selectionModel()->selectedRows(0);
-  if (rows.isEmpty()) rows = v->selectionModel()->selectedIndexes();
   std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
   for (const QModelIndex& ix : rows)
-    if (ix.column() == 0 && !fileModel_->isDir(ix)) selected << fileModel_->filePath(ix);
+    if (!fileModel_->isDir(ix)) selected << fileModel_->filePath(ix);
+  return selected;
+}
+
+QStringList TfOpenSaveDialog::ChosenFiles() const {
+  const QStringList selected = SelectedFiles();
   const QString chosen = QString::fromStdString(Filename);
   if (selected.size() > 1 && selected.contains(chosen)) return selected;
   return chosen.isEmpty() ? QStringList() : QStringList{chosen};

@@ -70,6 +70,8 @@ class TfOpenSaveDialog : public QDialog {
   // The chosen files after OK: the selected ones in the list (several), else
   // Filename.
   QStringList ChosenFiles() const;
+  // The files selected in the list, in list order.
+  QStringList SelectedFiles() const;
   // The file types of the "File type:" box; the first is chosen.
   void SetFileTypes(const QStringList& types);
   void SetViewMode(TViewMode m);
@@ -144,6 +146,8 @@ class TfOpenSaveDialog : public QDialog {
  private:
   void BuildUi(const QStringList& fileTypes);
   void UpdateHistoryButtons();
+  // Selects the shown folder in the tree, its branch opened.
+  void RevealFolder();
   void ListFolderNames();
   void SelectInList(const QString& name);
   void ItemActivated(const QModelIndex& ix);
