@@ -123,6 +123,10 @@ void TfOpenSf2Dlg::SetCaption(const QString& caption) {
 
 void TfOpenSf2Dlg::showEvent(QShowEvent* e) {
   SetFileTypes(kSf2OpenTypes);
+  if (InitialType > 0 && InitialType < cbFileType->count()) {
+    cbFileType->setCurrentIndex(InitialType);
+    ApplyFilter(FilterOfFileType(cbFileType->currentText().toStdString()));
+  }
   if (caption_.isEmpty()) {
     oldCaption_ = windowTitle();
     setWindowTitle("Open file");

@@ -184,6 +184,8 @@ class TfOpenSf2Dlg : public TfOpenSaveDialog {
   // Chooses a line of the preset list.
   void ChoosePresetLine(int row);
 
+  // The file type chosen at showing (1: SoundFonts only, for Import).
+  int InitialType = 0;
   TSf2Riff* selSf2File = nullptr;
   bool free_it = false;
   uint8_t Bank = 0, Preset = 0;

@@ -62,10 +62,13 @@ QStringList TFileDialogPrompts::ChooseSoundFonts(const QString& caption, const Q
   d.SetPreviewHost(host);
   if (!caption.isEmpty()) d.SetCaption(caption);
   d.SetMultiSelect(many);
+  // A caller that takes no DLS files (Import) gets "SoundFont files only".
+  d.InitialType = filter.contains("dls", Qt::CaseInsensitive) ? 0 : 1;
   StartAt(d, start);
   const int r = ExecDialog(d);
   const QStringList files = d.ChosenFiles();
   d.SetMultiSelect(false);
+  d.InitialType = 0;
   d.SetPreviewHost(nullptr);
   if (r != QDialog::Accepted) return {};
   return files;

@@ -11,6 +11,7 @@
 #include <QListView>
 #include <QLineEdit>
 #include <QToolButton>
+#include <QTreeView>
 #include <QListWidget>
 #include <QMenu>
 #include <QTest>
@@ -129,6 +130,29 @@ TEST_F(FileDialogsTest, EnterOpensANameWithoutExtensionAndEntersFolders) {
   EXPECT_FALSE(d.isVisible());
   EXPECT_EQ(d.result(), QDialog::Accepted);
   EXPECT_EQ(d.Filename, (banks / "piano2.sf2").string());
+}
+
+TEST_F(FileDialogsTest, SeveralSelectedFilesAreChosenTogether) {
+  TfOpenSf2Dlg d;
+  d.SetMultiSelect(true);
+  ASSERT_TRUE(d.ShowFolder(Banks()));
+  d.show();
+  WaitListed(d);
+  QTreeView* v = d.tvReport;
+  QModelIndex organ, two;
+  for (int r = 0; r < d.FileModel()->rowCount(v->rootIndex()); ++r) {
+    const QModelIndex ix = d.FileModel()->index(r, 0, v->rootIndex());
+    if (d.FileModel()->fileName(ix) == "Organ.sf2") organ = ix;
+    if (d.FileModel()->fileName(ix) == "Two.sf2") two = ix;
+  }
+  ASSERT_TRUE(organ.isValid() && two.isValid());
+  v->selectionModel()->select(organ, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  v->selectionModel()->setCurrentIndex(two, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  EXPECT_EQ(d.cbFileName->currentText(), "Two.sf2");
+  Enter(d);
+  EXPECT_EQ(d.result(), QDialog::Accepted);
+  EXPECT_EQ(d.ChosenFiles(), (QStringList{QString::fromStdString((banks / "Organ.sf2").string()),
+                                          QString::fromStdString((banks / "Two.sf2").string())}));
 }
 
 TEST_F(FileDialogsTest, SaveAsksBeforeWritingOverAnExistingFile) {
