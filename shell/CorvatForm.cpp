@@ -944,10 +944,14 @@ void TCorvatForm::OnOpen() {
   const TPlaybackHold hold(*this);
   // The changed document of the tab is dealt with before the dialog.
   if (!AskSaveChanges(activeTab_)) return;
-  const std::string folder = !lastFilePath_.empty() ? lastFilePath_ : manyFilesPath_;
-  const QStringList files =
-      prompts_->ChooseFiles("Open SoundFont", QString::fromStdString(folder),
-                            "SoundFonts (*.sf2 *.SF2 *.sf3 *.SF3 *.dls *.DLS *.snap);;All files (*)", false);
+  // The own dialog starts at the tab's file, else the last one opened.
+  std::string start = !lastFilePath_.empty() ? lastFilePath_ : manyFilesPath_;
+  if (CurTab().Doc && QFileInfo::exists(QString::fromStdString(CurTab().Doc->FileName))) start = CurTab().Doc->FileName;
+  else if (!lastSf2File_.empty() && QFileInfo::exists(QString::fromStdString(lastSf2File_))) start = lastSf2File_;
+  TDialogPreviewHost preview(*this);
+  const QStringList files = prompts_->ChooseSoundFonts(
+      "Open SoundFont", QString::fromStdString(start),
+      "SoundFonts (*.sf2 *.SF2 *.sf3 *.SF3 *.dls *.DLS *.snap);;All files (*)", false, &preview);
   if (files.isEmpty()) return;
   const QString f = files.first();
   QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -1102,8 +1106,8 @@ bool TCorvatForm::AskSaveChanges(int tab) {
 }
 
 bool TCorvatForm::ChooseSaveTargetDialog(std::string& name) {
-  return prompts_->ChooseSaveTarget("Save SoundFont as", "SoundFonts (*.sf2);;Compressed SoundFonts (*.sf3)", "sf2",
-                                    name);
+  return prompts_->ChooseSaveFile(TSaveKind::SoundFont, "Save SoundFont as",
+                                  "SoundFonts (*.sf2);;Compressed SoundFonts (*.sf3)", "sf2", name);
 }
 
 bool TCorvatForm::CloseCommand(int tab) {

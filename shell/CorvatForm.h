@@ -19,6 +19,7 @@
 #include "SplitsForm.h"
 #include "DocTreeModel.h"
 #include "EditorHost.h"
+#include "FileDialogPrompts.h"
 #include "GuiPrompts.h"
 #include "KeyRangeView.h"
 #include "KeyboardForm.h"
@@ -71,6 +72,8 @@ struct TCopyItem {
 
 class TCorvatForm : public QMainWindow, public IEditorHost {
   Q_OBJECT
+  friend class TDialogPreviewHost;
+
  public:
   static constexpr int kTabs = 4;
   static constexpr int kBrowseSlot = 4;
@@ -357,7 +360,7 @@ class TCorvatForm : public QMainWindow, public IEditorHost {
   TDocTab& CurTab() { return tabs_[activeTab_]; }
   const TDocTab& CurTab() const { return tabs_[activeTab_]; }
   TDocumentEvents events_;
-  TDialogPrompts dialogPrompts_{this};
+  TFileDialogPrompts dialogPrompts_{this};
   IGuiPrompts* prompts_ = &dialogPrompts_;
   TKeyboardHost layersHost_{*this, true};
   TKeyboardHost splitsHost_{*this, false};

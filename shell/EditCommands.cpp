@@ -19,6 +19,7 @@
 #include "BrowsePager.h"
 #include "FoldersPage.h"
 #include "DocText.h"
+#include "FileLists.h"
 #include "NewZoneDialogs.h"
 #include "Sf2Delete.h"
 #include "Sf2Edit.h"
@@ -374,11 +375,40 @@ void TCorvatForm::AddSamplesCommand() {
   TSf2Riff* doc = CurTab().Doc.get();
   if (browsing_ || !doc || KeyboardHoldsPCKey('A')) return;
   const TPlaybackHold hold(*this);
-  const QStringList files = prompts_->ChooseFiles("Open audio file", QString::fromStdString(lastFilePath_),
-                                                  "Audio file (*.wav *.WAV)", true);
+  // The own dialog also asks for a new instrument and preset (all off with
+  // the standard one).
+  TNewElementsChoice choice;
+  const QStringList files = prompts_->ChooseAudioFiles("Open audio file", QString::fromStdString(lastFilePath_),
+                                                       "Audio file (*.wav *.WAV)", choice);
   if (files.isEmpty() || !AddUndo(UndoNewSamples)) return;
   lastFilePath_ = QFileInfo(files.first()).absolutePath().toStdString();
   ConfigStore().WriteString("Files", "Last Zanit source path", lastFilePath_);
+
+  // The instrument the new samples get splits in: an existing one of that
+  // name when the user agrees, else a new one.
+  RInstData* target = nullptr;
+  bool existingAccepted = false;
+  if (choice.NewInstrument) {
+    const std::string name = ToDoc(QString::fromStdString(choice.InstrumentName));
+    for (auto& id : doc->AllInsts) {
+      if (!id || !SameTextNoCase(id->IName, name)) continue;
+      const std::string q = "The instrument " + FromDoc(id->IName).toStdString() + " exists. Create a new split?";
+      if (UserIO().Ask(q, btnYes | btnNo) == TAnswer::Yes) {
+        target = id.get();
+        existingAccepted = true;
+        break;
+      }
+    }
+    if (!target) {
+      if (!AddUndo(UndoNewInstr)) return;
+      target = CreateNewInstrument(doc, name, false);
+      if (!target) return;
+      newInsts_ = true;
+    }
+    sel_.CurrentInstrument = target;
+    if (!AddUndo(UndoEditInstr)) return;
+  }
+
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const bool progress = files.size() > 5;
   if (progress) UserIO().ProgressStart("Add Samples", "Importing audio files", static_cast<int>(files.size()));
@@ -394,18 +424,46 @@ void TCorvatForm::AddSamplesCommand() {
     RSampleData* firstOfFile = n == 2 && last->SampleLink ? last->SampleLink : last;
     if (n == 2 && last->SampleType == stLeft && last->SampleLink) firstOfFile = last;
     if (!first) first = firstOfFile;
+    if (target) {
+      // A stereo file: the left sample's split first, then the right one's.
+      CreateNewSplit(target, firstOfFile);
+      if (n == 2 && firstOfFile->SampleLink) CreateNewSplit(target, firstOfFile->SampleLink);
+    }
   }
   if (progress) UserIO().ProgressEnd();
   QApplication::restoreOverrideCursor();
-  if (added == 0) {
+  if (added == 0 && !target) {
     // Nothing came in: no undo state for it.
     DeleteUndo();
     return;
   }
   doc->FChanged = true;
-  newSamples_ = true;
-  RebuildTree();
-  if (first) GotoSample(first, true);
+  if (added > 0) {
+    newSamples_ = true;
+    RebuildTree();
+    if (first) GotoSample(first, true);
+  }
+  if (target) {
+    target->IChanged = true;
+    RebuildTree();
+    if (choice.NewPreset) {
+      const std::string pname = ToDoc(QString::fromStdString(choice.PresetName));
+      const bool exists = std::any_of(doc->AllPresets.begin(), doc->AllPresets.end(),
+                                      [&](const auto& p) { return p && p->PresetName == pname; });
+      if (!(existingAccepted && exists)) {
+        uint8_t bank = 0, preset = 0;
+        if (!FindFreePresetNumber(doc, bank, preset)) {
+          UserIO().Error("No empty slot found!");
+        } else if (AddUndo(UndoNewPreset)) {
+          if (RPresetData* pd = CreateNewPreset(doc, pname, bank, preset)) {
+            AddLayer(pd, target);
+            RebuildTree();
+            GotoPreset(pd->Bank, pd->Preset);
+          }
+        }
+      }
+    }
+  }
   Action("actNewInstrument")->setEnabled(true);
   Sf2HasChanged();
 }

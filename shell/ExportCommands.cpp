@@ -81,8 +81,10 @@ void TCorvatForm::ImportSoundFontsCommand() {
       files.push_back(fi.absoluteFilePath().toStdString());
   } else if (a == TAnswer::Yes) {
     const std::string start = !lastFilePath_.empty() ? lastFilePath_ : manyFilesPath_;
-    const QStringList chosen = prompts_->ChooseFiles("Select SoundFont(s) to import:", QString::fromStdString(start),
-                                                     "SoundFonts (*.sf2 *.SF2)", true);
+    TDialogPreviewHost preview(*this);
+    const QStringList chosen = prompts_->ChooseSoundFonts("Select SoundFont(s) to import:",
+                                                          QString::fromStdString(start), "SoundFonts (*.sf2 *.SF2)",
+                                                          true, &preview);
     if (chosen.isEmpty()) return;
     folder = QFileInfo(chosen.first()).absolutePath();
     for (const QString& f : chosen) files.push_back(f.toStdString());

@@ -248,7 +248,8 @@ bool TCorvatForm::SnapshotCommand() {
     std::string folder = cs.ReadString("Files", "Last Zanit source path", "");
     if (folder.empty()) folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
     std::string proposed = (std::filesystem::path(folder) / std::filesystem::path(name).filename()).string();
-    if (!prompts_->ChooseSaveTarget("Save Snapshot file", "Zanit Snapshot files (*.snap)", "snap", proposed))
+    if (!prompts_->ChooseSaveFile(TSaveKind::Snapshot, "Save Snapshot file", "Zanit Snapshot files (*.snap)", "snap",
+                                  proposed))
       return false;
     name = proposed;
   }

@@ -13,6 +13,18 @@ class QWidget;
 namespace zanit {
 
 struct TEngineConfig;
+class IPreviewHost;
+
+// What the own audio-file dialog asks beside the files: make an instrument
+// (and a preset playing it) of them, with these names.
+struct TNewElementsChoice {
+  bool NewInstrument = false;
+  std::string InstrumentName;
+  bool NewPreset = false;
+  std::string PresetName;
+};
+
+enum class TSaveKind { SoundFont, Snapshot };
 
 class IGuiPrompts {
  public:
@@ -25,6 +37,25 @@ class IGuiPrompts {
   // when cancelled. `suffix` is added to a name typed without one.
   virtual bool ChooseSaveTarget(const QString& caption, const QString& filter, const QString& suffix,
                                 std::string& name) = 0;
+  // SoundFonts to open. Where the program's own dialogs are used, the dialog
+  // previews the banks and `host` (may be null) lets its keyboard play them.
+  virtual QStringList ChooseSoundFonts(const QString& caption, const QString& folder, const QString& filter,
+                                       bool many, IPreviewHost* host) {
+    (void)host;
+    return ChooseFiles(caption, folder, filter, many);
+  }
+  // Audio files to add; the own dialog also fills `choice` (else all off).
+  virtual QStringList ChooseAudioFiles(const QString& caption, const QString& folder, const QString& filter,
+                                       TNewElementsChoice& choice) {
+    choice = {};
+    return ChooseFiles(caption, folder, filter, true);
+  }
+  // The file a SoundFont or a snapshot is written to, as ChooseSaveTarget.
+  virtual bool ChooseSaveFile(TSaveKind kind, const QString& caption, const QString& filter, const QString& suffix,
+                              std::string& name) {
+    (void)kind;
+    return ChooseSaveTarget(caption, filter, suffix, name);
+  }
   // A line of text: `text` holds the proposal, then the answer (trimmed);
   // false when cancelled.
   virtual bool AskText(const QString& caption, const QString& label, std::string& text) = 0;
