@@ -264,6 +264,8 @@ __attribute__((always_inline)) inline uint32_t RunFrames(TRun& s, uint32_t i0, u
     } else {
       int64_t b;
       if (s.sincH == 32768) {
+        // The row a few frames on, so that it is near when they come.
+        __builtin_prefetch(S.TapsByPhase[(Wf + 8 * int64_t(cShift)) & 32767].c);
         b = SincUpUnchecked(S, d, Wf, p);
       } else {
         b = SincDnFast(S, d, Wf, static_cast<int32_t>(p), s.sincH);
@@ -440,7 +442,12 @@ bool RenderLoop(const TBlockContext& ctx, WNoteWaveRec& v, TKeyStates key, TBloc
       const int32_t limit = loop ? eLoop : static_cast<int32_t>(size) - 1;
       int64_t b;
       if (p >= sincReach + kTapSlack && q == p + 1 && q + sincReach + kTapSlack <= limit) {
-        b = sincH == 32768 ? SincUpUnchecked(S, d, Wf, p) : SincDnFast(S, d, Wf, p, sincH);
+        if (sincH == 32768) {
+          __builtin_prefetch(S.TapsByPhase[(Wf + 8 * int64_t(cShift)) & 32767].c);
+          b = SincUpUnchecked(S, d, Wf, p);
+        } else {
+          b = SincDnFast(S, d, Wf, p, sincH);
+        }
       } else {
         const TLoopView lv{loop, sLoop, eLoop, size};
         b = inc > 1 ? SincFilterDn(S, d, Wf, p, q, lv, sincH) : SincFilterUp(S, d, Wf, p, q, lv);
