@@ -238,6 +238,11 @@ bool TSafeFile::Skip(uint64_t n) {
   return true;
 }
 
+bool TSafeFile::SkipZeros(uint64_t n) {
+  if (failed_ || fd_ < 0 || !Hook(static_cast<size_t>(n))) return false;
+  return Skip(n);
+}
+
 bool TSafeFile::Finish() {
   if (fd_ < 0) return false;
   if (!Flush()) return false;

@@ -69,10 +69,11 @@ bool WritePoints(TSafeFile& out, const TWaveData* wave, uint32_t n) {
 
 // A sample that is not in memory and lies inside the document's own SF2
 // file is copied byte for byte: nothing to decode, no sample-sized buffer.
-bool CanCopyRaw(const TSf2Riff& Sf2, const TFileStream* fs, const RSampleData& sd) {
+// `fileSize`: the size of `fs`, asked once for all samples.
+bool CanCopyRaw(const TSf2Riff& Sf2, const TFileStream* fs, uint64_t fileSize, const RSampleData& sd) {
   if (!fs || sd.WaveLoaded() || sd.sampleFile || Sf2.FileType != 1) return false;
   const uint64_t end = static_cast<uint64_t>(sd.FileOfs) + sd.NumSamples;
-  return end <= Sf2.SampleChunkSize / 2 && Sf2.SampleFPos + 2 * end <= fs->Size();
+  return end <= Sf2.SampleChunkSize / 2 && Sf2.SampleFPos + 2 * end <= fileSize;
 }
 
 // Copies `n` bytes from `fs` at `from` to `out` (sequentially, or at `to`
@@ -107,6 +108,7 @@ int WriteSampleData(TSf2Riff& Sf2, TSafeFile& out, const TSampleLayout& layout, 
   if (progress.Step(0, Format("Writing %d samples", static_cast<int>(n)))) return srSamplesAborted;
   const std::shared_ptr<TFileStream> fs = Sf2.FS;
   const bool own24 = layout.With24 && Sf2.SampleFPos24 > 0;
+  const uint64_t fileSize = fs ? fs->Size() : 0;
   std::vector<uint8_t> buf;
   buf.reserve(1 << 20);
   for (size_t b = 0; b < n; b += kBatch) {
@@ -119,7 +121,7 @@ int WriteSampleData(TSf2Riff& Sf2, TSafeFile& out, const TSampleLayout& layout, 
       wasLoaded[k - b] = sd->WaveLoaded();
       raw[k - b] = false;
       if (IsRomType(sd->SampleType)) continue;  // its data is in ROM, not in the file
-      raw[k - b] = sd->NumSamples > 0 && CanCopyRaw(Sf2, fs.get(), *sd);
+      raw[k - b] = sd->NumSamples > 0 && CanCopyRaw(Sf2, fs.get(), fileSize, *sd);
       if (sd->NumSamples == 0 || raw[k - b]) continue;
       waves[k - b] = Sf2.GetWaveShared(sd);
       if (layout.With24) wavesX[k - b] = Sf2.GetWaveXShared(sd);
@@ -135,14 +137,17 @@ int WriteSampleData(TSf2Riff& Sf2, TSafeFile& out, const TSampleLayout& layout, 
         if (ok && own24 && ofs + cnt <= Sf2.SampleChunkSize24)
           ok = CopyBytes(*fs, Sf2.SampleFPos24 + ofs, cnt, out, true, sm24Pos + layout.Start[k], buf, readFailed);
         if (readFailed) unreadable.push_back(sd->SName);
+        // The zero points need no write of their own (one system call less
+        // per sample).
+        ok = ok && out.SkipZeros(2 * kSamplePadPoints);
       } else {
         if (sd->NumSamples > 0 && !waves[k - b]) unreadable.push_back(sd->SName);
         ok = WritePoints(out, waves[k - b].get(), sd->NumSamples);
         const TWaveXData* wx = wavesX[k - b].get();
         if (ok && wx && !wx->empty())
           ok = out.WriteAt(sm24Pos + layout.Start[k], wx->data(), std::min<size_t>(wx->size(), sd->NumSamples));
+        ok = ok && out.WriteZeros(2 * kSamplePadPoints);
       }
-      ok = ok && out.WriteZeros(2 * kSamplePadPoints);
     }
     for (size_t k = b; k < e; ++k) {
       waves[k - b].reset();

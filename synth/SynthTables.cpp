@@ -113,6 +113,11 @@ TSincTables MakeSincTables() {
     }
     row.c[0] = row.c[1] = row.c[14] = row.c[15] = 0;
   }
+  t.CoefByPos.assign(TSincTables::CoefIndex(TSincTables::kWingEnd) + 1, 0);
+  for (int32_t H = 0; H < TSincTables::kWingEnd; ++H) {
+    const int j = H >> 7, a = H & 127;
+    t.CoefByPos[TSincTables::CoefIndex(H)] = static_cast<int16_t>(t.SincImp[j] + t.SincImpD[j] * a / 128);
+  }
   return t;
 }
 

@@ -49,6 +49,15 @@ struct TSincTables {
     int16_t c[16];
   };
   std::vector<TTapRow> TapsByPhase;
+  // Every wing coefficient by its 7.7-bit table position H = 128 j + a:
+  // SincImp[j] + SincImpD[j] * a / 128 for H = 0 .. kWingEnd - 1 at entry
+  // CoefIndex(H), and 0 at CoefIndex(kWingEnd), so that a wing that steps
+  // by any width reads its coefficients with one load each (positions past
+  // the end are clamped to it). Each run of 128 has a spare entry after it:
+  // steps of a power of two then still spread over the cache's sets.
+  static constexpr int32_t kWingEnd = kSincLen * 128;
+  static constexpr int32_t CoefIndex(int32_t H) { return H + (H >> 7); }
+  std::vector<int16_t> CoefByPos;
 };
 const TSincTables& SincTables();
 

@@ -46,6 +46,9 @@ struct TLoopView {
 int64_t SincFilterUp(const TSincTables& S, const int16_t* d, int64_t Wf, int32_t p, int32_t q, const TLoopView& lv);
 int64_t SincFilterDn(const TSincTables& S, const int16_t* d, int64_t Wf, int32_t p, int32_t q, const TLoopView& lv,
                      int32_t h);
+// SincFilterDn as the fast loop computes it, for a position p (q = p + 1)
+// whose taps and 8 more points on each side lie inside the data.
+int64_t SincFilterDnInside(const TSincTables& S, const int16_t* d, int64_t Wf, int32_t p, int32_t h);
 // The band-limited value at the position, with the step and scale chosen
 // from the increment.
 int32_t InterpolateSinc(const TSincTables& S, const int16_t* d, int64_t Wf, int32_t p, int32_t q, const TLoopView& lv,

@@ -10,6 +10,9 @@
 // fixed per loop, and the band-limited sum as one vectorised dot product.
 #include <algorithm>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Modulators.h"
 #include "VoiceRecompute.h"
@@ -49,6 +52,77 @@ inline int64_t SincDnUnchecked(const TSincTables& S, const int16_t* d, int64_t W
     v += *x * Coef(imp, impD, H >> 7, H & 127) / 16384;
   return v;
 }
+
+#if defined(__SSE2__)
+// Adds x * c / 16384 (each product divided on its own, truncating) of eight
+// 16-bit pairs to the four 32-bit lanes of acc.
+inline __m128i AddTerms(__m128i acc, __m128i x, __m128i c) {
+  const __m128i lo = _mm_mullo_epi16(x, c), hi = _mm_mulhi_epi16(x, c);
+  __m128i a = _mm_unpacklo_epi16(lo, hi), b = _mm_unpackhi_epi16(lo, hi);
+  // Towards zero: negative products get 16383 added before the shift.
+  a = _mm_srai_epi32(_mm_add_epi32(a, _mm_srli_epi32(_mm_srai_epi32(a, 31), 18)), 14);
+  b = _mm_srai_epi32(_mm_add_epi32(b, _mm_srli_epi32(_mm_srai_epi32(b, 31), 18)), 14);
+  return _mm_add_epi32(acc, _mm_add_epi32(a, b));
+}
+
+// Eight wing coefficients from position H on in steps of h, the first in
+// lane kFirst, the others towards lane 7 - kFirst; past the wing's end 0.
+template <int kFirst>
+__attribute__((always_inline)) inline __m128i WingCoefs(const int16_t* tab, int32_t H, int32_t h) {
+  constexpr int kDir = kFirst == 0 ? 1 : -1;
+  const auto at = [tab](int32_t pos) { return tab[TSincTables::CoefIndex(std::min(pos, TSincTables::kWingEnd))]; };
+  __m128i c = _mm_setzero_si128();
+  c = _mm_insert_epi16(c, at(H), kFirst);
+  c = _mm_insert_epi16(c, at(H + h), kFirst + kDir);
+  c = _mm_insert_epi16(c, at(H + 2 * h), kFirst + 2 * kDir);
+  c = _mm_insert_epi16(c, at(H + 3 * h), kFirst + 3 * kDir);
+  c = _mm_insert_epi16(c, at(H + 4 * h), kFirst + 4 * kDir);
+  c = _mm_insert_epi16(c, at(H + 5 * h), kFirst + 5 * kDir);
+  c = _mm_insert_epi16(c, at(H + 6 * h), kFirst + 6 * kDir);
+  c = _mm_insert_epi16(c, at(H + 7 * h), kFirst + 7 * kDir);
+  return c;
+}
+#endif
+
+// The points a band-limited sum may read beyond its taps: the vector form
+// reads whole groups of eight.
+constexpr int32_t kTapSlack = 8;
+
+// The scaled form (inc > 1) with every tap and kTapSlack more points on
+// each side inside the data. The sum of the truncated terms is an integer
+// sum, so eight taps at a time give the same value as the one-by-one form.
+inline int64_t SincDnFast(const TSincTables& S, const int16_t* d, int64_t Wf, int32_t p, int32_t h) {
+#if defined(__SSE2__)
+  // Small steps mean many taps: the 32-bit lanes hold 2^15 terms at least.
+  if (h >= 64) {
+    const int16_t* tab = S.CoefByPos.data();
+    constexpr int32_t kEnd = TSincTables::kWingEnd;
+    const int32_t ph = static_cast<int32_t>(Wf & 32767);
+    __m128i acc = _mm_setzero_si128();
+    // Left wing: points p, p - 1, ... from H = ph * h / 32768; lane 7 holds
+    // the first point of each group.
+    const int16_t* x = d + p - 7;
+    for (int32_t H = static_cast<int32_t>(int64_t(ph) * h / 32768); H < kEnd; H += 8 * h, x -= 8)
+      acc = AddTerms(acc, _mm_loadu_si128(reinterpret_cast<const __m128i*>(x)), WingCoefs<7>(tab, H, h));
+    // Right wing: points p + 1, p + 2, ... from H = (32768 - ph) * h / 32768.
+    x = d + p + 1;
+    for (int32_t H = static_cast<int32_t>(int64_t(32768 - ph) * h / 32768); H < kEnd; H += 8 * h, x += 8)
+      acc = AddTerms(acc, _mm_loadu_si128(reinterpret_cast<const __m128i*>(x)), WingCoefs<0>(tab, H, h));
+    acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, _MM_SHUFFLE(1, 0, 3, 2)));
+    acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, _MM_SHUFFLE(2, 3, 0, 1)));
+    return _mm_cvtsi128_si32(acc);
+  }
+#endif
+  return SincDnUnchecked(S, d, Wf, p, p + 1, h);
+}
+
+}  // namespace
+
+int64_t SincFilterDnInside(const TSincTables& S, const int16_t* d, int64_t Wf, int32_t p, int32_t h) {
+  return SincDnFast(S, d, Wf, p, h);
+}
+
+namespace {
 
 struct TBlockFlagsF {
   bool LinearAttack, FastRelease, DecayPending, FastDecay, ModDecayPending, ModLinearAttack;
@@ -190,9 +264,11 @@ __attribute__((always_inline)) inline uint32_t RunFrames(TRun& s, uint32_t i0, u
     } else {
       int64_t b;
       if (s.sincH == 32768) {
+        // The row a few frames on, so that it is near when they come.
+        __builtin_prefetch(S.TapsByPhase[(Wf + 8 * int64_t(cShift)) & 32767].c);
         b = SincUpUnchecked(S, d, Wf, p);
       } else {
-        b = SincDnUnchecked(S, d, Wf, static_cast<int32_t>(p), static_cast<int32_t>(p + 1), s.sincH);
+        b = SincDnFast(S, d, Wf, static_cast<int32_t>(p), s.sincH);
       }
       val = static_cast<int32_t>((b * s.sincG / 4 + 4096) / 8192);
     }
@@ -365,8 +441,13 @@ bool RenderLoop(const TBlockContext& ctx, WNoteWaveRec& v, TKeyStates key, TBloc
       // end (looping) or the playable size (not looping) and after point 0.
       const int32_t limit = loop ? eLoop : static_cast<int32_t>(size) - 1;
       int64_t b;
-      if (p >= sincReach && q == p + 1 && q + sincReach <= limit) {
-        b = sincH == 32768 ? SincUpUnchecked(S, d, Wf, p) : SincDnUnchecked(S, d, Wf, p, q, sincH);
+      if (p >= sincReach + kTapSlack && q == p + 1 && q + sincReach + kTapSlack <= limit) {
+        if (sincH == 32768) {
+          __builtin_prefetch(S.TapsByPhase[(Wf + 8 * int64_t(cShift)) & 32767].c);
+          b = SincUpUnchecked(S, d, Wf, p);
+        } else {
+          b = SincDnFast(S, d, Wf, p, sincH);
+        }
       } else {
         const TLoopView lv{loop, sLoop, eLoop, size};
         b = inc > 1 ? SincFilterDn(S, d, Wf, p, q, lv, sincH) : SincFilterUp(S, d, Wf, p, q, lv);
@@ -504,8 +585,8 @@ bool RenderLoop(const TBlockContext& ctx, WNoteWaveRec& v, TKeyStates key, TBloc
         run.lfoPart = static_cast<float>(v.WModLFOToFilterFc) * modLfo;
         run.sincH = sincH;
         run.sincG = sincG;
-        run.pMin = kInterp == 0 ? 1 : sincReach;
-        run.pMax = kInterp == 0 ? posLimit - 1 : posLimit - 1 - sincReach;
+        run.pMin = kInterp == 0 ? 1 : sincReach + kTapSlack;
+        run.pMax = kInterp == 0 ? posLimit - 1 : posLimit - 1 - sincReach - kTapSlack;
         uint32_t done = 0;
         while (done < frames) {
           const uint32_t got = RunFramesAny<kInterp>(run, ramp, i + done, frames - done);

@@ -84,6 +84,27 @@ TEST(Interpolation, BandLimitedScaleFollowsTheIncrement) {
   EXPECT_NEAR(at0, up, 150);
 }
 
+// The scaled band-limited sum in the fast loop's form, against the one-tap-
+// at-a-time form: steps from just above one to far above (the last one
+// takes the wide-sum fallback), powers of two among them, every kind of
+// phase, full-scale noise.
+TEST(Interpolation, ScaledSumInsideTheDataMatchesTheStepwiseForm) {
+  std::mt19937 rng(11);
+  std::vector<int16_t> d(9000);
+  for (auto& x : d) x = static_cast<int16_t>(std::uniform_int_distribution<int>(-32768, 32767)(rng));
+  const TLoopView lv{false, 0, 0, static_cast<uint32_t>(d.size())};
+  const auto& S = SincTables();
+  for (float inc : {1.00002f, 1.0594631f, 1.5f, 2.0f, 2.9f, 4.0f, 8.0f, 9.51f, 37.3f, 511.0f, 700.0f}) {
+    const int32_t h = std::max<int32_t>(1, static_cast<int32_t>(std::nearbyint(32768.0f / inc)));
+    for (int32_t ph : {0, 1, 127, 128, 16384, 32767, 4711, 29999}) {
+      const int32_t p = 4500;
+      const int64_t Wf = int64_t(p) * 32768 + ph;
+      ASSERT_EQ(SincFilterDnInside(S, d.data(), Wf, p, h), SincFilterDn(S, d.data(), Wf, p, p + 1, lv, h))
+          << inc << " " << ph;
+    }
+  }
+}
+
 TEST(Renderer, LoopWrapsToItsStart) {
   // Loop 10..20: WSLoop 10, WELoop 19.
   TPlayVoice pv(Ramp(40, 100), 10, 20, [] {

@@ -76,6 +76,12 @@ TEST(SincTable, MatchesThePublishedSmallFilter) {
   EXPECT_NEAR(s.SincImp[kSincLen - 1], -1, 4);
   for (int i = 0; i + 1 < kSincLen; ++i) ASSERT_EQ(s.SincImpD[i], s.SincImp[i + 1] - s.SincImp[i]) << i;
   EXPECT_EQ(s.SincImpD[kSincLen - 1], 0);
+  // The coefficients by table position: the same values, none cut to 16 bits.
+  for (int32_t H = 0; H < TSincTables::kWingEnd; ++H) {
+    const int j = H >> 7, a = H & 127;
+    ASSERT_EQ(s.CoefByPos[TSincTables::CoefIndex(H)], s.SincImp[j] + s.SincImpD[j] * a / 128) << H;
+  }
+  EXPECT_EQ(s.CoefByPos[TSincTables::CoefIndex(TSincTables::kWingEnd)], 0);
 }
 
 struct TCurveCase {
