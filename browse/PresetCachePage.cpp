@@ -30,16 +30,7 @@ TPresetCachePage::TPresetCachePage(IBrowseHost& host, QWidget* parent) : QWidget
   setObjectName("PresetCachePage");
   auto* l = new QVBoxLayout(this);
   l->setContentsMargins(0, 0, 0, 0);
-  tree_ = new QTreeView(this);
-  tree_->setObjectName("PresetCacheTree");
-  tree_->setHeaderHidden(true);
-  tree_->setUniformRowHeights(true);
-  tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  // Long names scroll sideways instead of being cut off.
-  tree_->header()->setStretchLastSection(false);
-  tree_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-  for (auto sig : {&QTreeView::expanded, &QTreeView::collapsed})
-    connect(tree_, sig, this, [this] { FitColumn(tree_); });
+  tree_ = MakeBrowseTree(this, "PresetCacheTree");
   tree_->setContextMenuPolicy(Qt::CustomContextMenu);
   model_ = new QStandardItemModel(this);
   tree_->setModel(model_);

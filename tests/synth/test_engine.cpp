@@ -105,7 +105,9 @@ TEST(EngineNull, KeyBookAgreesWithTheSynthesizer) {
     });
     // Ended notes may still be in the book until it is next read; the
     // synthesizer has them no longer. The book never forgets a live one.
-    if (any) ASSERT_TRUE(e->IsNotePlaying(-1)) << step;
+    if (any) {
+      ASSERT_TRUE(e->IsNotePlaying(-1)) << step;
+    }
     for (int k = 60; k < 66; ++k) {
       ASSERT_EQ(e->IsNotePlaying(k), vel[k] != 0) << "step " << step << " key " << k;
       ASSERT_EQ(e->DownVelocity(k), vel[k]) << "step " << step << " key " << k;
