@@ -127,6 +127,11 @@ void TRender::Stop() {
     synth_->StopFlag = true;
   }
   if (output_) output_->Stop();  // waits for the last block
+  // No block runs once the output has stopped. One that never returned
+  // (a JACK server drops a client whose callbacks run too long, and its
+  // thread ends inside one) must not keep the synthesizer taken for good.
+  int rendering = 1;
+  owner_.compare_exchange_strong(rendering, 0, std::memory_order_acq_rel);
   if (synth_) {
     std::lock_guard<std::mutex> lock(ctlMu_);
     Park();
