@@ -122,19 +122,17 @@ void TRender::Stop() {
     gEngine.compare_exchange_strong(self, nullptr);
   }
   while (entries_.load() > 0) std::this_thread::yield();
+  std::lock_guard<std::mutex> lock(ctlMu_);
   if (synth_) {
-    std::lock_guard<std::mutex> lock(ctlMu_);
     synth_->StopFlag = true;
+    // No block may be inside the synthesizer while the output stops: JACK
+    // cancels a client's thread that is still in its callback when the
+    // client is deactivated, which would leave the synthesizer half changed
+    // and taken for good. Blocks that come now are silent.
+    Park();
   }
   if (output_) output_->Stop();  // waits for the last block
-  // No block runs once the output has stopped. One that never returned
-  // (a JACK server drops a client whose callbacks run too long, and its
-  // thread ends inside one) must not keep the synthesizer taken for good.
-  int rendering = 1;
-  owner_.compare_exchange_strong(rendering, 0, std::memory_order_acq_rel);
   if (synth_) {
-    std::lock_guard<std::mutex> lock(ctlMu_);
-    Park();
     synth_->Clear();
     synth_->CollectReleased();
     keys_.clear();
@@ -153,7 +151,7 @@ void TRender::RenderBlock(TShortStereoSample* out, uint32_t n) {
   if (!owner_.compare_exchange_strong(expected, 1, std::memory_order_acquire)) {
     // A parked caller has the synthesizer: silence rather than waiting.
     std::fill(out, out + n, TShortStereoSample{0, 0});
-    skippedBlocks_.fetch_add(1, std::memory_order_relaxed);
+    if (!stop_) skippedBlocks_.fetch_add(1, std::memory_order_relaxed);
     return;
   }
   if (stop_) {
