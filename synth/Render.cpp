@@ -163,6 +163,10 @@ void TRender::RenderBlock(TShortStereoSample* out, uint32_t n) {
   owner_.store(0, std::memory_order_release);
   const auto took = std::chrono::steady_clock::now() - t0;
   if (std::chrono::duration<double>(took).count() * sampleRate_ > n) lateBlocks_.fetch_add(1, std::memory_order_relaxed);
+  const auto ns = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(took).count());
+  uint64_t longest = longestBlockNs_.load(std::memory_order_relaxed);
+  while (ns > longest && !longestBlockNs_.compare_exchange_weak(longest, ns, std::memory_order_relaxed)) {
+  }
 }
 
 void TRender::ApplyQueued() {

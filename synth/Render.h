@@ -134,6 +134,10 @@ class TRender final : private IRenderSource {
   // synthesizer, since the start.
   uint64_t LateBlocks() const { return lateBlocks_.load(); }
   uint64_t SkippedBlocks() const { return skippedBlocks_.load(); }
+  // The longest time a block took to render, in seconds, since the last
+  // reset (a load meter's peak).
+  double LongestBlock() const { return longestBlockNs_.load() * 1e-9; }
+  void ResetLongestBlock() { longestBlockNs_ = 0; }
 
   uint32_t SampleRate() const { return sampleRate_; }
   uint32_t BlockLength() const { return blockLength_; }
@@ -186,7 +190,7 @@ class TRender final : private IRenderSource {
   std::atomic<bool> stop_{false};
   std::atomic<bool> running_{false};
   std::atomic<uint64_t> frames_{0};
-  std::atomic<uint64_t> lateBlocks_{0}, skippedBlocks_{0};
+  std::atomic<uint64_t> lateBlocks_{0}, skippedBlocks_{0}, longestBlockNs_{0};
   // Note entries working outside ctlMu_ (loading sample data); Stop waits
   // for them, so the documents may be freed once it returns.
   std::atomic<int> entries_{0};

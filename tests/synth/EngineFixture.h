@@ -4,6 +4,8 @@
 // client that records what the engine plays.
 #include <gtest/gtest.h>
 #include <jack/jack.h>
+#include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -64,10 +66,13 @@ inline bool HaveJackd() { return std::system("command -v jackd >/dev/null 2>&1")
 
 // A JACK server of its own (dummy driver, 44100 Hz, 256 frames unless
 // told, four playback channels) for this
-// test process; JACK_DEFAULT_SERVER makes every client use it.
+// test process; JACK_DEFAULT_SERVER makes every client use it. With
+// `realtime` the server and its clients' process threads run with
+// real-time priority, as on a live system, where the machine allows it
+// (RealtimeGranted tells).
 class TJackServer {
  public:
-  bool Start(int periodFrames = 256) {
+  bool Start(int periodFrames = 256, bool realtime = false) {
     // The probes below fail until the server is up; keep them quiet.
     jack_set_error_function([](const char*) {});
     jack_set_info_function([](const char*) {});
@@ -78,8 +83,8 @@ class TJackServer {
     if (pid_ == 0) {
       freopen("/dev/null", "w", stdout);
       freopen("/dev/null", "w", stderr);
-      execlp("jackd", "jackd", "--no-realtime", "-n", name_.c_str(), "-d", "dummy", "-r", "44100", "-p", period.c_str(), "-P", "4",
-             static_cast<char*>(nullptr));
+      execlp("jackd", "jackd", realtime ? "--realtime" : "--no-realtime", "-n", name_.c_str(), "-d", "dummy", "-r",
+             "44100", "-p", period.c_str(), "-P", "4", static_cast<char*>(nullptr));
       _exit(127);
     }
     if (pid_ < 0) return false;
@@ -90,6 +95,22 @@ class TJackServer {
       jack_client_close(c);
       return true;
     });
+  }
+  // Whether this process may use real-time scheduling, which the clients'
+  // process threads of a real-time server need.
+  static bool RealtimeGranted() {
+    sched_param p{};
+    p.sched_priority = sched_get_priority_min(SCHED_FIFO);
+    pthread_attr_t a;
+    pthread_attr_init(&a);
+    pthread_attr_setinheritsched(&a, PTHREAD_EXPLICIT_SCHED);
+    pthread_attr_setschedpolicy(&a, SCHED_FIFO);
+    pthread_attr_setschedparam(&a, &p);
+    pthread_t t;
+    const bool ok = pthread_create(&t, &a, [](void*) -> void* { return nullptr; }, nullptr) == 0;
+    if (ok) pthread_join(t, nullptr);
+    pthread_attr_destroy(&a);
+    return ok;
   }
   ~TJackServer() {
     if (pid_ > 0) {

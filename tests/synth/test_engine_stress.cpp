@@ -109,8 +109,11 @@ TEST(EngineStress, MidiStormWhileSamplesAreReplacedAndLoaded) {
   if (!HaveJackd()) GTEST_SKIP() << "jackd is not installed";
   if (access(kTimGM, R_OK) != 0) GTEST_SKIP() << "TimGM6mb.sf2 is not installed";
   TUserIOScope ui;
+  // Real-time scheduling where the machine grants it, as a live server
+  // runs: without it any busy thread can hold the audio threads back.
+  const bool realtime = TJackServer::RealtimeGranted();
   TJackServer server;
-  ASSERT_TRUE(server.Start(64)) << "the JACK server did not come up";
+  ASSERT_TRUE(server.Start(64, realtime)) << "the JACK server did not come up";
   TXrunCounter counter;
   ASSERT_TRUE(counter.Open());
   EXPECT_EQ(counter.BufferSize(), 64u);
@@ -127,14 +130,18 @@ TEST(EngineStress, MidiStormWhileSamplesAreReplacedAndLoaded) {
   auto e = TRender::Create(c);
   ASSERT_TRUE(e);
   ASSERT_EQ(e->BlockLength(), 64u);
-  // What the machine alone causes: a second with the engine idle.
+  // What the machine alone causes: two seconds with the engine idle. The
+  // dummy driver counts a timer that wakes it a few microseconds late as an
+  // xrun, so a virtual machine has some even without any client.
   const int xrunsStart = counter.Xruns();
   const uint64_t lateStart = e->LateBlocks();
-  std::this_thread::sleep_for(1s);
+  std::this_thread::sleep_for(2s);
   const int idleXruns = counter.Xruns() - xrunsStart;
   const uint64_t idleLate = e->LateBlocks() - lateStart;
   const int xrunsBefore = counter.Xruns();
   const uint64_t lateBefore = e->LateBlocks();
+  const double idleLongest = e->LongestBlock();
+  e->ResetLongestBlock();
 
   std::atomic<bool> go{true};
   // The storm: every kind of channel message on all channels, about as
@@ -195,13 +202,16 @@ TEST(EngineStress, MidiStormWhileSamplesAreReplacedAndLoaded) {
   keys.join();
   editor.join();
   const uint64_t frames = e->FramesRendered();
+  const double longest = e->LongestBlock();
   e->Stop();
   const int xruns = counter.Xruns() - xrunsBefore;
   const auto late = static_cast<unsigned long long>(e->LateBlocks() - lateBefore);
-  std::printf("stress: 3 s storm: %d server xruns, %llu late blocks, %llu silent blocks (idle 1 s before: %d xruns, "
-              "%llu late blocks)\n",
-              xruns, late, static_cast<unsigned long long>(e->SkippedBlocks()), idleXruns,
-              static_cast<unsigned long long>(idleLate));
+  std::printf("stress (%s scheduling): 3 s storm: %d server xruns, %llu late blocks, %llu silent blocks (idle 2 s "
+              "before: %d xruns, %llu late blocks)\n",
+              realtime ? "real-time" : "normal", xruns, late, static_cast<unsigned long long>(e->SkippedBlocks()),
+              idleXruns, static_cast<unsigned long long>(idleLate));
+  std::printf("stress: longest block %.3f ms in the storm, %.3f ms idle, of %.3f ms\n", longest * 1e3,
+              idleLongest * 1e3, 64e3 / e->SampleRate());
   RecordProperty("xruns", xruns);
   RecordProperty("late_blocks", static_cast<int>(late));
   EXPECT_GT(frames, 44100u);
