@@ -242,8 +242,8 @@ int main(int argc, char** argv) {
     std::printf("  (FluidSynth: CPU time, start-up and loading subtracted)\n");
     if (normal) std::printf("  FluidSynth 4-point %6.1fx real time\n", mf.Duration / f4);
     if (perfect) std::printf("  FluidSynth 7-point %6.1fx real time\n", mf.Duration / f7);
-    if (normal) std::printf("  ratio Normal / FluidSynth default:  %.2f (target >= 2)\n", f4 / zn);
-    if (perfect) std::printf("  ratio Perfect / FluidSynth 7-point: %.2f (target >= 1)\n", f7 / zp);
+    if (normal) std::printf("  ratio Normal / FluidSynth default:  %.2f (goal >= 3; 2.25 before)\n", f4 / zn);
+    if (perfect) std::printf("  ratio Perfect / FluidSynth 7-point: %.2f (goal >= 1.5; 1.1-1.35 before)\n", f7 / zp);
   }
   const double w1 = Least(wall1), wn = Least(wallN);
   std::printf("  offline render, %s, wall time: 1 thread %.2f s, %u threads %.2f s: %.2fx (target >= 1.8 on 2 cores)\n",

@@ -1,7 +1,10 @@
 #pragma once
 // Threads that render parts of one block together with the calling thread.
 // For offline rendering only: a call waits for every part (never on the
-// live engine's audio thread).
+// live engine's audio thread). Between calls the threads keep polling for a
+// short while before they sleep, since the next block follows within a
+// fraction of a millisecond.
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -35,9 +38,10 @@ class TRenderWorkers {
   std::condition_variable start_, done_;
   void (*fn_)(void*, unsigned) = nullptr;
   void* arg_ = nullptr;
-  uint64_t generation_ = 0;
-  unsigned pending_ = 0;
-  bool quit_ = false;
+  // Written under mu_, read without it while polling.
+  std::atomic<uint64_t> generation_{0};
+  std::atomic<unsigned> pending_{0};
+  std::atomic<bool> quit_{false};
 };
 
 }  // namespace zanit

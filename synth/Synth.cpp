@@ -39,6 +39,10 @@ TSynth::TSynth(const TSynthConfig& config)
     freeNotes_.push_back(&notePool_[i]);
   }
   events_.reserve(nn);
+  jobs_.reserve(nv);
+  jobKeys_.reserve(nv);
+  jobAlive_.reserve(nv);
+  groupMix_.resize((nv + kMixGroup - 1) / kMixGroup * 2 * size_t(blockLength_));
   MixL.assign(blockLength_, 0.0f);
   MixR.assign(blockLength_, 0.0f);
   ResetControllers(-1);
@@ -326,11 +330,25 @@ void TSynth::SetRenderThreads(unsigned threads) {
 
 unsigned TSynth::RenderThreads() const { return workers_ ? workers_->Threads() : 1; }
 
-// Each voice renders alone into a zeroed buffer: a voice adds v * x to a
-// frame, and 0 + v * x is v * x exactly, so adding the buffers in the
-// voices' order gives the sums of the serial path; which thread rendered
-// which voice does not show.
-void TSynth::RenderVoicesParallel(const TBlockContext& ctx) {
+// The voices are mixed in groups of kMixGroup, in their order: the first
+// group adds its voices straight into the mix, every other one into a
+// zeroed buffer of its own, and the buffers are then added to the mix in
+// group order. The sums depend only on the voices, not on which thread
+// rendered which group, and a block of up to kMixGroup voices adds them
+// one by one as a single list would.
+void TSynth::RenderGroup(const TBlockContext& ctx, size_t group) {
+  const size_t from = group * kMixGroup, to = std::min(jobs_.size(), from + kMixGroup);
+  TBlockContext c = ctx;
+  if (group > 0) {
+    float* l = groupMix_.data() + (group - 1) * 2 * size_t(blockLength_);
+    std::fill(l, l + 2 * size_t(ctx.Frames), 0.0f);
+    c.MixL = l;
+    c.MixR = l + ctx.Frames;
+  }
+  for (size_t j = from; j < to; ++j) jobAlive_[j] = RenderVoice(c, **jobs_[j], jobKeys_[j]) ? 1 : 0;
+}
+
+void TSynth::RenderVoices(const TBlockContext& ctx) {
   jobs_.clear();
   jobKeys_.clear();
   for (EventRec* note : events_)
@@ -342,33 +360,24 @@ void TSynth::RenderVoicesParallel(const TBlockContext& ctx) {
   const size_t n = jobs_.size(), frames = ctx.Frames;
   if (n == 0) return;
   jobAlive_.assign(n, 0);
-  if (jobMix_.size() < n * 2 * frames) jobMix_.resize(n * 2 * frames);
-  std::atomic<size_t> next{0};
-  auto renderVoices = [&](unsigned) {
-    for (size_t j; (j = next.fetch_add(1, std::memory_order_relaxed)) < n;) {
-      float* l = jobMix_.data() + j * 2 * frames;
-      std::fill(l, l + 2 * frames, 0.0f);
-      TBlockContext c = ctx;
-      c.MixL = l;
-      c.MixR = l + frames;
-      jobAlive_[j] = RenderVoice(c, **jobs_[j], jobKeys_[j]) ? 1 : 0;
+  const size_t groups = (n + kMixGroup - 1) / kMixGroup;
+  if (workers_ && groups > 1) {
+    std::atomic<size_t> next{0};
+    auto renderGroups = [&](unsigned) {
+      for (size_t g; (g = next.fetch_add(1, std::memory_order_relaxed)) < groups;) RenderGroup(ctx, g);
+    };
+    workers_->Run(renderGroups);
+  } else {
+    for (size_t g = 0; g < groups; ++g) RenderGroup(ctx, g);
+  }
+  for (size_t g = 1; g < groups; ++g) {
+    const float* l = groupMix_.data() + (g - 1) * 2 * size_t(blockLength_);
+    const float* r = l + frames;
+    for (size_t i = 0; i < frames; ++i) {
+      ctx.MixL[i] += l[i];
+      ctx.MixR[i] += r[i];
     }
-  };
-  workers_->Run(renderVoices);
-  // The mix, split by frames: every frame still adds the voices in order.
-  const unsigned parts = workers_->Threads();
-  auto mix = [&](unsigned w) {
-    const size_t from = frames * w / parts, to = frames * (w + 1) / parts;
-    for (size_t j = 0; j < n; ++j) {
-      const float* l = jobMix_.data() + j * 2 * frames;
-      const float* r = l + frames;
-      for (size_t i = from; i < to; ++i) {
-        ctx.MixL[i] += l[i];
-        ctx.MixR[i] += r[i];
-      }
-    }
-  };
-  workers_->Run(mix);
+  }
   for (size_t j = 0; j < n; ++j)
     if (!jobAlive_[j]) {
       RetireVoice(*jobs_[j]);
@@ -394,16 +403,7 @@ void TSynth::RenderBlock(TShortStereoSample* out, uint32_t frames) {
   ctx.Frames = frames;
   ctx.Interp = Interpolation;
 
-  if (workers_ && workers_->Threads() > 1) {
-    RenderVoicesParallel(ctx);
-  } else {
-    for (EventRec* note : events_)
-      for (WNoteWaveRec*& v : note->WTRz)
-        if (v && !RenderVoice(ctx, *v, note->WKeyState)) {
-          RetireVoice(v);
-          v = nullptr;
-        }
-  }
+  RenderVoices(ctx);
   for (EventRec*& note : events_) {
     auto& list = note->WTRz;
     list.erase(std::remove(list.begin(), list.end(), nullptr), list.end());

@@ -86,10 +86,10 @@ class TSynth : private IVoicePool {
   // Renders `frames` frames (any number; done in blocks) into `out`.
   void Render(TShortStereoSample* out, uint32_t frames);
   // Offline rendering on `threads` threads (counting the caller): the
-  // voices of a block are shared out, each into a buffer of its own, and
-  // mixed in their fixed order, so the output is the same for any number.
-  // 0 or 1: everything on the calling thread. Never for the live engine,
-  // whose audio thread must not wait for other threads.
+  // block's mixing groups (see RenderVoices) are shared out, so the output
+  // is the same for any number. 0 or 1: everything on the calling thread.
+  // Never for the live engine, whose audio thread must not wait for other
+  // threads.
   void SetRenderThreads(unsigned threads);
   unsigned RenderThreads() const;
 
@@ -132,7 +132,12 @@ class TSynth : private IVoicePool {
   void RetireVoice(WNoteWaveRec* v);
   void RetireNote(EventRec* n);
   void RenderBlock(TShortStereoSample* out, uint32_t frames);
-  void RenderVoicesParallel(const TBlockContext& ctx);
+  // Voices per mixing group.
+  static constexpr size_t kMixGroup = 8;
+  // Renders every voice of the block into the mix and retires the ones
+  // that ended.
+  void RenderVoices(const TBlockContext& ctx);
+  void RenderGroup(const TBlockContext& ctx, size_t group);
 
   TSynthTables tables_;
   uint32_t blockLength_;
@@ -142,14 +147,15 @@ class TSynth : private IVoicePool {
   std::vector<EventRec*> freeNotes_;
   std::vector<EventRec*> events_;
   std::vector<float> MixL, MixR;
-  // Parallel rendering: the workers, the block's voices in mixing order
-  // (where each sits in its note's list), whether each still sounds, and
-  // their buffers (left, then right, per voice).
+  // The block's voices in mixing order (where each sits in its note's
+  // list), their keys, whether each still sounds, and the buffers of the
+  // mixing groups after the first (left, then right, per group); all sized
+  // at construction. The workers render groups on other threads.
   std::unique_ptr<TRenderWorkers> workers_;
   std::vector<WNoteWaveRec**> jobs_;
   std::vector<TKeyStates> jobKeys_;
   std::vector<uint8_t> jobAlive_;
-  std::vector<float> jobMix_;
+  std::vector<float> groupMix_;
   std::unique_ptr<TSpscQueue<WNoteWaveRec*>> retiredVoices_;
   std::unique_ptr<TSpscQueue<EventRec*>> retiredNotes_;
 };

@@ -67,7 +67,7 @@ TEST(RenderThreads, OutputIsTheSameForAnyNumberOfThreads) {
   for (auto [interp, reverb] : {std::pair{TInterpolation::Normal, true}, std::pair{TInterpolation::Perfect, false}}) {
     int voices1 = 0, voicesN = 0;
     const auto one = Render(doc, mf, 1, interp, reverb, voices1);
-    ASSERT_GT(voices1, 8) << "the stream should keep many voices busy";
+    ASSERT_GT(voices1, 24) << "the stream should fill several mixing groups of eight voices";
     bool sound = false;
     for (const auto& f : one) sound = sound || f.Le != 0;
     EXPECT_TRUE(sound);
