@@ -42,6 +42,7 @@ int SaveDocumentTo(TSf2Riff& doc, const std::string& out, const char* command, c
   TSaveHooks hooks;
   hooks.ReplaceReadOnly = options.Force;
   hooks.Sf3Quality = options.Quality;
+  hooks.RefuseUnreadable = options.RefuseUnreadable;
   // A bank converted from another format can only be written under a new name.
   const int r = SaveSf2File(doc, name, doc.FileType != 1, true, false, options.Backup, snapshot, {}, &hooks);
   if (r != srOk) {

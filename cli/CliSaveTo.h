@@ -12,6 +12,7 @@ struct TSaveOptions {
   bool Backup = false;  // keep an existing OUT as its .bak.sf2
   bool Force = false;   // replace a read-only OUT (CheckTarget let it pass)
   float Quality = kDefaultVorbisQuality;  // of samples encoded for an ".sf3" OUT
+  bool RefuseUnreadable = false;  // no OUT when a sample's data cannot be read
 };
 
 // Saves `doc` as `out`, a name CheckTarget has passed. Prints what was done

@@ -66,7 +66,10 @@ int RunSave(const TArgs& args) {
   ui.io.Preferred = TAnswer::Yes;
   TSf2Riff doc(files[0], false);
   if (doc.FileType == 255) return 1;
-  // A sample whose data cannot be read would be written as silence.
+  // A sample whose data cannot be read would be written as silence. Data
+  // in other files is decoded first; points of the bank's own file are
+  // read once, by the save, which writes nothing if any of them fails.
+  options.RefuseUnreadable = true;
   if (const auto lost = doc.UnreadableSamples(); !lost.empty()) {
     std::fprintf(stderr, "zanit-cli save: the data of %zu sample(s) of %s cannot be read; nothing written:\n",
                  lost.size(), files[0].c_str());

@@ -139,6 +139,7 @@ std::vector<std::string> TSf2Riff::UnreadableSamples() {
     for (auto& j : part)
       if (!j.Ok) bad.push_back(j.SD);
   }
+  const uint64_t fileSize = own ? own->Size() : 0;
   for (auto& sp : AllSamples) {
     RSampleData* SD = sp.get();
     if (IsRomType(SD->SampleType)) continue;
@@ -148,6 +149,12 @@ std::vector<std::string> TSf2Riff::UnreadableSamples() {
     }
     if (SD->sampleFile && SD->sampleFile->IsOgg() && !SD->Wave) continue;  // decoded above
     std::lock_guard<std::mutex> lock(WaveLock_);
+    // Points of the open file that lie inside it are readable: a save
+    // copies them as they are, without loading them first.
+    if (!SD->Wave && !SD->sampleFile && FileType == 1 && own && FS == own) {
+      const uint64_t end = static_cast<uint64_t>(SD->FileOfs) + SD->NumSamples;
+      if (end <= SampleChunkSize / 2 && SampleFPos + 2 * end <= fileSize) continue;
+    }
     const bool was = SD->Wave != nullptr;
     if (!LoadWaveLocked(SD)) {
       names.push_back(SD->SName);

@@ -482,6 +482,7 @@ int SaveSf2File(TSf2Riff& Sf2, std::string& FileName, bool SaveAs, bool /*NoHour
   int result;
   try {
     result = WriteFile(Sf2, out, layout, quality, smplPos, sm24Pos, progress, unreadable);
+    if (result == srOk && Hooks && Hooks->RefuseUnreadable && !unreadable.empty()) result = srNotWritten;
     if (result == srOk) result = PutInPlace(out, name, backup, written);
   } catch (const std::exception& e) {
     Info("Save: %s", e.what());
@@ -489,6 +490,13 @@ int SaveSf2File(TSf2Riff& Sf2, std::string& FileName, bool SaveAs, bool /*NoHour
   }
   if (progress.On) UserIO().ProgressEnd();
   out.Discard();
+  if (result == srNotWritten && !unreadable.empty()) {
+    std::string list;
+    for (const auto& s : unreadable) list += "\n" + s;
+    UserIO().Error("The data of " + std::to_string(unreadable.size()) +
+                   " sample(s) could not be read. File was not written:" + list);
+    return result;
+  }
   if (result != srOk) {
     std::string text = "File was not written. Error code=" + std::to_string(result);
     if (out.ErrorCode() != 0) text += "\n" + name + ": " + std::strerror(out.ErrorCode());

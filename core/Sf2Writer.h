@@ -45,6 +45,9 @@ struct TSaveHooks {
   // The Vorbis quality of samples encoded for a compressed (".sf3") target,
   // from -0.1 to 1.0.
   float Sf3Quality = kDefaultVorbisQuality;
+  // A sample whose data cannot be read fails the save (nothing written)
+  // instead of being written as silence.
+  bool RefuseUnreadable = false;
 };
 
 // The question asked before a read-only target is replaced (Yes, No).

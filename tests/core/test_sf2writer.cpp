@@ -697,7 +697,7 @@ TEST(Sf2Writer, KernelCopyAndBufferedCopyWriteTheSameFile) {
   EXPECT_EQ(files[0], files[1]);
 }
 
-TEST(Sf2Writer, UnreadableSampleBecomesSilence) {
+TEST(Sf2Writer, UnreadableSampleBecomesSilenceUnlessRefused) {
   TTempDir dir;
   TUserIOScope ui;
   TDocMaker m(dir / "u.sf2");
@@ -708,6 +708,13 @@ TEST(Sf2Writer, UnreadableSampleBecomesSilence) {
   lost->wChanged = false;
   lost->sampleFile = TsampleFile{0, 1, 2, (dir / "gone.wav").string(), false};
   m.Sample("after", Ramp(30, 500));
+  // Asked to, the save refuses instead and leaves the old file as it was.
+  TSaveHooks refuse;
+  refuse.RefuseUnreadable = true;
+  test::WriteBytes(dir / "u.sf2", {1, 2, 3});
+  EXPECT_EQ(Save(*m.doc, dir / "u.sf2", false, false, &refuse), srNotWritten);
+  EXPECT_TRUE(ui.io.Saw("error", "The data of 1 sample(s) could not be read. File was not written:\nlost"));
+  EXPECT_EQ(test::ReadBytes(dir / "u.sf2"), (std::vector<uint8_t>{1, 2, 3}));
   ASSERT_EQ(Save(*m.doc, dir / "u.sf2"), 0);
   EXPECT_TRUE(ui.io.Saw("warning", "The data of 1 sample(s) could not be read and was written as silence:\nlost"));
   auto r = Open(dir / "u.sf2");
