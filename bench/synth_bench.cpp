@@ -24,6 +24,7 @@
 
 #include "Sf2File_IO_2.h"
 #include "SynthRender.h"
+#include "VoiceRender.h"
 
 using namespace zanit;
 namespace fs = std::filesystem;
@@ -208,12 +209,19 @@ int main(int argc, char** argv) {
   };
   // Each round times all four renderers back to back, so that a change in
   // the machine's load between rounds touches every figure alike.
-  std::vector<double> tn, tp, wall1, wallN;
+  std::vector<double> tn, tp, tnPlain, tpPlain, wall1, wallN;
   TFluidRuns f4runs, f7runs;
   const TInterpolation mtMode = normal ? TInterpolation::Normal : TInterpolation::Perfect;
   for (int r = 0; r < runs; ++r) {
     if (normal) tn.push_back(ZanitTime(doc, mf, TInterpolation::Normal, nullptr));
     if (perfect) tp.push_back(ZanitTime(doc, mf, TInterpolation::Perfect, nullptr));
+    // The plain build of the renderer, where the AVX2 one is in use.
+    if (WideRendererAvailable()) {
+      UseWideRenderer(false);
+      if (normal) tnPlain.push_back(ZanitTime(doc, mf, TInterpolation::Normal, nullptr));
+      if (perfect) tpPlain.push_back(ZanitTime(doc, mf, TInterpolation::Perfect, nullptr));
+      UseWideRenderer(true);
+    }
     // Wall times for one thread too (a thread's CPU time would hide waits).
     {
       const auto t0 = std::chrono::steady_clock::now();
@@ -231,6 +239,8 @@ int main(int argc, char** argv) {
   const double zn = normal ? Least(tn) : 0, zp = perfect ? Least(tp) : 0;
   if (normal) std::printf("  Zanit Normal      %7.1fx real time\n", mf.Duration / zn);
   if (perfect) std::printf("  Zanit Perfect     %7.1fx real time\n", mf.Duration / zp);
+  if (!tnPlain.empty()) std::printf("  Normal, plain build / AVX2 build:  %.2f\n", Least(tnPlain) / zn);
+  if (!tpPlain.empty()) std::printf("  Perfect, plain build / AVX2 build: %.2f\n", Least(tpPlain) / zp);
   if (noFluid) {
     std::printf("  FluidSynth not run (--no-fluid)\n");
   } else if (!haveFluid) {

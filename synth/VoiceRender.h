@@ -22,6 +22,11 @@ struct TBlockContext {
 // Returns false when the voice ended (its remaining frames are skipped).
 bool RenderVoice(const TBlockContext& ctx, WNoteWaveRec& v, TKeyStates key);
 
+// RenderVoice runs code built for AVX2 where the processor has it (the
+// same output); tests switch between the two builds.
+bool WideRendererAvailable();
+void UseWideRenderer(bool on);
+
 // The frame-by-frame form, step by step as documented; the fast path must
 // produce the same output. Kept for tests and as the fallback.
 bool RenderVoiceReference(const TBlockContext& ctx, WNoteWaveRec& v, TKeyStates key);

@@ -99,8 +99,12 @@ TEST(Interpolation, ScaledSumInsideTheDataMatchesTheStepwiseForm) {
     for (int32_t ph : {0, 1, 127, 128, 16384, 32767, 4711, 29999}) {
       const int32_t p = 4500;
       const int64_t Wf = int64_t(p) * 32768 + ph;
-      ASSERT_EQ(SincFilterDnInside(S, d.data(), Wf, p, h), SincFilterDn(S, d.data(), Wf, p, p + 1, lv, h))
-          << inc << " " << ph;
+      for (bool wide : {false, true}) {
+        UseWideRenderer(wide);
+        ASSERT_EQ(SincFilterDnInside(S, d.data(), Wf, p, h), SincFilterDn(S, d.data(), Wf, p, p + 1, lv, h))
+            << inc << " " << ph << (wide ? " AVX2" : "");
+      }
+      UseWideRenderer(true);
     }
   }
 }
@@ -220,7 +224,20 @@ TEST(Renderer, BandLimitedOctaveUpKeepsTheLevel) {
 }
 
 // Random voices through both loops: the fast path must give the same bits.
-TEST(Renderer, FastPathMatchesTheReference) {
+// Both builds of the fast path: the plain one and, where the processor
+// has it, the one for AVX2.
+class FastPath : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    if (GetParam() && !WideRendererAvailable()) GTEST_SKIP() << "the processor has no AVX2";
+    UseWideRenderer(GetParam());
+  }
+  void TearDown() override { UseWideRenderer(true); }
+};
+INSTANTIATE_TEST_SUITE_P(Renderer, FastPath, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Avx2" : "Plain"; });
+
+TEST_P(FastPath, MatchesTheReference) {
   std::mt19937 rng(7);
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
   for (int trial = 0; trial < 90; ++trial) {
