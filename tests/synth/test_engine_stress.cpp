@@ -110,8 +110,14 @@ TEST(EngineStress, MidiStormWhileSamplesAreReplacedAndLoaded) {
   if (access(kTimGM, R_OK) != 0) GTEST_SKIP() << "TimGM6mb.sf2 is not installed";
   TUserIOScope ui;
   // Real-time scheduling where the machine grants it, as a live server
-  // runs: without it any busy thread can hold the audio threads back.
+  // runs: without it any busy thread can hold the audio threads back. Not
+  // under ThreadSanitizer, whose slowed audio threads would then keep a
+  // core to themselves.
+#if defined(__SANITIZE_THREAD__)
+  const bool realtime = false;
+#else
   const bool realtime = TJackServer::RealtimeGranted();
+#endif
   TJackServer server;
   ASSERT_TRUE(server.Start(64, realtime)) << "the JACK server did not come up";
   TXrunCounter counter;
