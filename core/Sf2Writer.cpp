@@ -401,6 +401,12 @@ std::string ReadOnlyQuestion(const std::string& path) {
   return "File " + path + " is read-only.\nReplace it anyway?";
 }
 
+std::string UnreadableQuestion(const std::vector<std::string>& samples) {
+  std::string text = "The data of " + std::to_string(samples.size()) + " sample(s) could not be read:";
+  for (const auto& s : samples) text += "\n" + s;
+  return text + "\n\nWrite them as silence? (No: the file is not written.)";
+}
+
 std::string BackupName(const std::string& path) { return fs::path(path).replace_extension(".bak.sf2").string(); }
 
 int SaveSf2File(TSf2Riff& Sf2, std::string& FileName, bool SaveAs, bool /*NoHourglass*/, bool ShowProgress,
@@ -478,11 +484,19 @@ int SaveSf2File(TSf2Riff& Sf2, std::string& FileName, bool SaveAs, bool /*NoHour
   const float quality = Hooks ? Hooks->Sf3Quality : kDefaultVorbisQuality;
   uint64_t smplPos = 0, sm24Pos = 0;
   std::vector<std::string> unreadable;
+  bool declined = false;
   std::string written = name;
   int result;
   try {
     result = WriteFile(Sf2, out, layout, quality, smplPos, sm24Pos, progress, unreadable);
-    if (result == srOk && Hooks && Hooks->RefuseUnreadable && !unreadable.empty()) result = srNotWritten;
+    if (result == srOk && !unreadable.empty()) {
+      if (Hooks && Hooks->RefuseUnreadable) {
+        result = srNotWritten;
+      } else if (UserIO().Ask(UnreadableQuestion(unreadable), btnYes | btnNo) != TAnswer::Yes) {
+        declined = true;  // the target keeps its data; the user knows why
+        result = srNotWritten;
+      }
+    }
     if (result == srOk) result = PutInPlace(out, name, backup, written);
   } catch (const std::exception& e) {
     Info("Save: %s", e.what());
@@ -490,6 +504,7 @@ int SaveSf2File(TSf2Riff& Sf2, std::string& FileName, bool SaveAs, bool /*NoHour
   }
   if (progress.On) UserIO().ProgressEnd();
   out.Discard();
+  if (declined) return result;
   if (result == srNotWritten && !unreadable.empty()) {
     std::string list;
     for (const auto& s : unreadable) list += "\n" + s;

@@ -2,6 +2,7 @@
 // Writing a document as an SF2 file.
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "SafeFile.h"
 #include "Sf2Model.h"
@@ -52,6 +53,11 @@ struct TSaveHooks {
 
 // The question asked before a read-only target is replaced (Yes, No).
 std::string ReadOnlyQuestion(const std::string& path);
+
+// The question asked, once the file is written aside, when some samples'
+// data could not be read: replace the target with silence in their place
+// (Yes) or leave it as it is (No).
+std::string UnreadableQuestion(const std::vector<std::string>& samples);
 
 // Writes `Sf2` as an SF2 file, or as a compressed one (Ogg Vorbis samples)
 // when the target's extension is ".sf3". `FileName` empty means the

@@ -2,6 +2,7 @@
 // questions, and the safety of the file being replaced.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 
@@ -697,7 +698,7 @@ TEST(Sf2Writer, KernelCopyAndBufferedCopyWriteTheSameFile) {
   EXPECT_EQ(files[0], files[1]);
 }
 
-TEST(Sf2Writer, UnreadableSampleBecomesSilenceUnlessRefused) {
+TEST(Sf2Writer, UnreadableSampleBecomesSilenceOnlyWhenAccepted) {
   TTempDir dir;
   TUserIOScope ui;
   TDocMaker m(dir / "u.sf2");
@@ -714,6 +715,16 @@ TEST(Sf2Writer, UnreadableSampleBecomesSilenceUnlessRefused) {
   test::WriteBytes(dir / "u.sf2", {1, 2, 3});
   EXPECT_EQ(Save(*m.doc, dir / "u.sf2", false, false, &refuse), srNotWritten);
   EXPECT_TRUE(ui.io.Saw("error", "The data of 1 sample(s) could not be read. File was not written:\nlost"));
+  EXPECT_EQ(test::ReadBytes(dir / "u.sf2"), (std::vector<uint8_t>{1, 2, 3}));
+  // Otherwise the user is asked first; a No leaves the old file too.
+  ui.io.Answers = {TAnswer::No};
+  EXPECT_EQ(Save(*m.doc, dir / "u.sf2"), srNotWritten);
+  EXPECT_TRUE(ui.io.Saw("ask", UnreadableQuestion({"lost"})));
+  // No "not written" error for the user's own choice.
+  for (const auto& e : ui.io.Of("error")) EXPECT_EQ(e.find("Error code"), std::string::npos) << e;
+  EXPECT_EQ(std::count_if(ui.io.Shown.begin(), ui.io.Shown.end(),
+                          [](const test::TShown& s) { return s.Text.rfind("The data of", 0) == 0; }),
+            2);  // the refusal and the question
   EXPECT_EQ(test::ReadBytes(dir / "u.sf2"), (std::vector<uint8_t>{1, 2, 3}));
   ASSERT_EQ(Save(*m.doc, dir / "u.sf2"), 0);
   EXPECT_TRUE(ui.io.Saw("warning", "The data of 1 sample(s) could not be read and was written as silence:\nlost"));
