@@ -40,8 +40,10 @@ TSynth::TSynth(const TSynthConfig& config)
   }
   events_.reserve(nn);
   jobs_.reserve(nv);
+  jobVoices_.reserve(nv);
   jobKeys_.reserve(nv);
   jobAlive_.reserve(nv);
+  scratch_.emplace_back(blockLength_);
   groupMix_.resize((nv + kMixGroup - 1) / kMixGroup * 2 * size_t(blockLength_));
   MixL.assign(blockLength_, 0.0f);
   MixR.assign(blockLength_, 0.0f);
@@ -326,6 +328,7 @@ void TSynth::SetRenderThreads(unsigned threads) {
     workers_.reset();
   else if (!workers_ || workers_->Threads() != threads)
     workers_ = std::make_unique<TRenderWorkers>(threads);
+  while (scratch_.size() < std::max(1u, threads)) scratch_.emplace_back(blockLength_);
 }
 
 unsigned TSynth::RenderThreads() const { return workers_ ? workers_->Threads() : 1; }
@@ -336,7 +339,7 @@ unsigned TSynth::RenderThreads() const { return workers_ ? workers_->Threads() :
 // group order. The sums depend only on the voices, not on which thread
 // rendered which group, and a block of up to kMixGroup voices adds them
 // one by one as a single list would.
-void TSynth::RenderGroup(const TBlockContext& ctx, size_t group) {
+void TSynth::RenderGroup(const TBlockContext& ctx, size_t group, unsigned worker) {
   const size_t from = group * kMixGroup, to = std::min(jobs_.size(), from + kMixGroup);
   TBlockContext c = ctx;
   if (group > 0) {
@@ -345,16 +348,19 @@ void TSynth::RenderGroup(const TBlockContext& ctx, size_t group) {
     c.MixL = l;
     c.MixR = l + ctx.Frames;
   }
-  for (size_t j = from; j < to; ++j) jobAlive_[j] = RenderVoice(c, **jobs_[j], jobKeys_[j]) ? 1 : 0;
+  RenderVoiceGroup(c, jobVoices_.data() + from, jobKeys_.data() + from, jobAlive_.data() + from, to - from,
+                   scratch_[worker]);
 }
 
 void TSynth::RenderVoices(const TBlockContext& ctx) {
   jobs_.clear();
+  jobVoices_.clear();
   jobKeys_.clear();
   for (EventRec* note : events_)
     for (WNoteWaveRec*& v : note->WTRz)
       if (v) {
         jobs_.push_back(&v);
+        jobVoices_.push_back(v);
         jobKeys_.push_back(note->WKeyState);
       }
   const size_t n = jobs_.size(), frames = ctx.Frames;
@@ -363,12 +369,12 @@ void TSynth::RenderVoices(const TBlockContext& ctx) {
   const size_t groups = (n + kMixGroup - 1) / kMixGroup;
   if (workers_ && groups > 1) {
     std::atomic<size_t> next{0};
-    auto renderGroups = [&](unsigned) {
-      for (size_t g; (g = next.fetch_add(1, std::memory_order_relaxed)) < groups;) RenderGroup(ctx, g);
+    auto renderGroups = [&](unsigned w) {
+      for (size_t g; (g = next.fetch_add(1, std::memory_order_relaxed)) < groups;) RenderGroup(ctx, g, w);
     };
     workers_->Run(renderGroups);
   } else {
-    for (size_t g = 0; g < groups; ++g) RenderGroup(ctx, g);
+    for (size_t g = 0; g < groups; ++g) RenderGroup(ctx, g, 0);
   }
   for (size_t g = 1; g < groups; ++g) {
     const float* l = groupMix_.data() + (g - 1) * 2 * size_t(blockLength_);

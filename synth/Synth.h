@@ -137,7 +137,7 @@ class TSynth : private IVoicePool {
   // Renders every voice of the block into the mix and retires the ones
   // that ended.
   void RenderVoices(const TBlockContext& ctx);
-  void RenderGroup(const TBlockContext& ctx, size_t group);
+  void RenderGroup(const TBlockContext& ctx, size_t group, unsigned worker);
 
   TSynthTables tables_;
   uint32_t blockLength_;
@@ -153,9 +153,12 @@ class TSynth : private IVoicePool {
   // at construction. The workers render groups on other threads.
   std::unique_ptr<TRenderWorkers> workers_;
   std::vector<WNoteWaveRec**> jobs_;
+  std::vector<WNoteWaveRec*> jobVoices_;
   std::vector<TKeyStates> jobKeys_;
   std::vector<uint8_t> jobAlive_;
   std::vector<float> groupMix_;
+  // The renderer's working rows, one set per rendering thread.
+  std::vector<TVoiceScratch> scratch_;
   std::unique_ptr<TSpscQueue<WNoteWaveRec*>> retiredVoices_;
   std::unique_ptr<TSpscQueue<EventRec*>> retiredNotes_;
 };

@@ -1,6 +1,8 @@
 #pragma once
 // Rendering one voice for one block into the two mix buffers.
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "SynthTables.h"
 #include "SynthTypes.h"
@@ -20,7 +22,29 @@ struct TBlockContext {
 
 // Applies the voice's changed modulators, then renders it for the block.
 // Returns false when the voice ended (its remaining frames are skipped).
+// Allocates its working rows: the synthesizer renders through
+// RenderVoiceGroup.
 bool RenderVoice(const TBlockContext& ctx, WNoteWaveRec& v, TKeyStates key);
+
+// The rows a group render works in, for blocks of up to `frames` frames;
+// one per rendering thread.
+struct TVoiceScratch {
+  static constexpr size_t kLanes = 8;
+  explicit TVoiceScratch(uint32_t frames)
+      : Frames(frames), X(kLanes * frames), C(kLanes * frames), R(kLanes * frames) {}
+  uint32_t Frames;
+  // Per frame and lane (voice): the interpolated point at its level, then
+  // the filtered value; the filter coefficients of the frame.
+  std::vector<float> X, C, R;
+};
+
+// Renders `count` voices in their order into the mix: the same output and
+// voice states as RenderVoice for each in turn. The voices are interpolated
+// one by one, then filtered side by side and added to the mix in order;
+// groups of TVoiceScratch::kLanes voices (or fewer) do best.
+// alive[j]: whether voice j still sounds.
+void RenderVoiceGroup(const TBlockContext& ctx, WNoteWaveRec* const* voices, const TKeyStates* keys, uint8_t* alive,
+                      size_t count, TVoiceScratch& scratch);
 
 // RenderVoice runs code built for AVX2 where the processor has it (the
 // same output); tests switch between the two builds.

@@ -6,12 +6,20 @@
 // envelope only counts down, no LFO reaches pitch, level or cutoff; the
 // modulation envelope may still move the cutoff) with a tight loop of its
 // own: no envelope or LFO work per frame, no loop or end tests while every
-// interpolation tap lies inside the data, the filter, ramp and mix choices
-// fixed per loop, and the band-limited sum as one vectorised dot product.
+// interpolation tap lies inside the data, the filter and ramp choices fixed
+// per loop, three-point sums four frames at a time and the band-limited sum
+// as one vectorised dot product. A group of voices is interpolated voice by
+// voice into rows, then filtered eight voices side by side (the filter's
+// steps depend on each other from frame to frame, so one voice alone keeps
+// the processor waiting) and added to the mix in voice order.
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#include <immintrin.h>
 #endif
 
 #include <atomic>
@@ -34,9 +42,13 @@ namespace render_base {
 #define ZANIT_WIDE_RENDERER 1
 #pragma GCC push_options
 #pragma GCC target("avx2")
+// (GCC does not set the instruction set macros for C++ under the target
+// pragma: the included code asks for this one.)
+#define ZANIT_RENDER_SSSE3 1
 namespace render_avx2 {
 #include "VoiceRenderFast.inc"
 }  // namespace render_avx2
+#undef ZANIT_RENDER_SSSE3
 #pragma GCC pop_options
 #endif
 
@@ -60,11 +72,22 @@ bool WideRendererAvailable() { return gHasAvx2; }
 
 void UseWideRenderer(bool on) { gWide.store(on && gHasAvx2, std::memory_order_relaxed); }
 
-bool RenderVoice(const TBlockContext& ctx, WNoteWaveRec& v, TKeyStates key) {
+void RenderVoiceGroup(const TBlockContext& ctx, WNoteWaveRec* const* voices, const TKeyStates* keys, uint8_t* alive,
+                      size_t count, TVoiceScratch& scratch) {
+  assert(ctx.Frames <= scratch.Frames);
 #if defined(ZANIT_WIDE_RENDERER)
-  if (gWide.load(std::memory_order_relaxed)) return render_avx2::RenderVoiceImpl(ctx, v, key);
+  if (gWide.load(std::memory_order_relaxed))
+    return render_avx2::RenderVoiceGroupImpl(ctx, voices, keys, alive, count, scratch);
 #endif
-  return render_base::RenderVoiceImpl(ctx, v, key);
+  render_base::RenderVoiceGroupImpl(ctx, voices, keys, alive, count, scratch);
+}
+
+bool RenderVoice(const TBlockContext& ctx, WNoteWaveRec& v, TKeyStates key) {
+  TVoiceScratch scratch(ctx.Frames);
+  WNoteWaveRec* voice = &v;
+  uint8_t alive = 0;
+  RenderVoiceGroup(ctx, &voice, &key, &alive, 1, scratch);
+  return alive != 0;
 }
 
 int64_t SincFilterDnInside(const TSincTables& S, const int16_t* d, int64_t Wf, int32_t p, int32_t h) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <random>
 
 #include "SynthFixture.h"
@@ -237,38 +239,43 @@ class FastPath : public ::testing::TestWithParam<bool> {
 INSTANTIATE_TEST_SUITE_P(Renderer, FastPath, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Avx2" : "Plain"; });
 
+// Generators of a random voice. A third of the voices have no modulation
+// at all (the steady-state path), a third only the modulation envelope on
+// the cutoff (the cutoff ramps while the rest stays steady).
+static TGenSlots RandomGens(const std::function<int(int, int)>& pick, int trial) {
+  const bool modulated = trial % 3 == 1, envToCutoffOnly = trial % 3 == 2;
+  TGenSlots g{};
+  SetGen(g, gSampleModes, pick(0, 3));
+  SetGen(g, gAttackVolEnv, pick(-12000, -3000));
+  if (pick(0, 2) == 0) SetGen(g, gDelayVolEnv, pick(-9000, -5000));
+  if (pick(0, 2) == 0) SetGen(g, gHoldVolEnv, pick(-9000, -4000));
+  SetGen(g, gDecayVolEnv, pick(-12000, -1000));
+  SetGen(g, gSustainVolEnv, pick(0, 1440));
+  SetGen(g, gReleaseVolEnv, pick(-12000, -2000));
+  if (modulated && pick(0, 1)) SetGen(g, gVibLfoToPitch, pick(-100, 100));
+  if (modulated && pick(0, 1)) SetGen(g, gModLfoToPitch, pick(-100, 100));
+  if (modulated && pick(0, 1)) SetGen(g, gModLfoToFilterFc, pick(-2400, 2400));
+  if (modulated && pick(0, 1)) SetGen(g, gModLfoToVolume, pick(-100, 100));
+  if (modulated && pick(0, 1)) SetGen(g, gModEnvToPitch, pick(-500, 500));
+  if ((modulated && pick(0, 1)) || envToCutoffOnly) SetGen(g, gModEnvToFilterFc, pick(-3000, 3000));
+  if (pick(0, 1)) SetGen(g, gInitialFilterFc, pick(3000, 13508));
+  if (pick(0, 1)) SetGen(g, gInitialFilterQ, pick(0, 300));
+  SetGen(g, gFreqVibLFO, pick(-2000, 2000));
+  if (pick(0, 2) == 0) SetGen(g, gDelayModEnv, pick(-9000, -5000));
+  if (pick(0, 2) == 0) SetGen(g, gHoldModEnv, pick(-9000, -5000));
+  SetGen(g, gDecayModEnv, pick(-8000, -1000));
+  SetGen(g, gReleaseModEnv, pick(-9000, -2000));
+  SetGen(g, gSustainModEnv, pick(0, 1000));
+  // Hard left or right (one mix buffer) as often as in between.
+  SetGen(g, gPan, pick(0, 1) ? pick(0, 1) * 1000 - 500 : pick(-500, 500));
+  return g;
+}
+
 TEST_P(FastPath, MatchesTheReference) {
   std::mt19937 rng(7);
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
   for (int trial = 0; trial < 90; ++trial) {
-    // A third of the voices have no modulation at all (the steady-state
-    // path), a third only the modulation envelope on the cutoff (the cutoff
-    // ramps while the rest stays steady).
-    const bool modulated = trial % 3 == 1, envToCutoffOnly = trial % 3 == 2;
-    TGenSlots g{};
-    SetGen(g, gSampleModes, pick(0, 3));
-    SetGen(g, gAttackVolEnv, pick(-12000, -3000));
-    if (pick(0, 2) == 0) SetGen(g, gDelayVolEnv, pick(-9000, -5000));
-    if (pick(0, 2) == 0) SetGen(g, gHoldVolEnv, pick(-9000, -4000));
-    SetGen(g, gDecayVolEnv, pick(-12000, -1000));
-    SetGen(g, gSustainVolEnv, pick(0, 1440));
-    SetGen(g, gReleaseVolEnv, pick(-12000, -2000));
-    if (modulated && pick(0, 1)) SetGen(g, gVibLfoToPitch, pick(-100, 100));
-    if (modulated && pick(0, 1)) SetGen(g, gModLfoToPitch, pick(-100, 100));
-    if (modulated && pick(0, 1)) SetGen(g, gModLfoToFilterFc, pick(-2400, 2400));
-    if (modulated && pick(0, 1)) SetGen(g, gModLfoToVolume, pick(-100, 100));
-    if (modulated && pick(0, 1)) SetGen(g, gModEnvToPitch, pick(-500, 500));
-    if ((modulated && pick(0, 1)) || envToCutoffOnly) SetGen(g, gModEnvToFilterFc, pick(-3000, 3000));
-    if (pick(0, 1)) SetGen(g, gInitialFilterFc, pick(3000, 13508));
-    if (pick(0, 1)) SetGen(g, gInitialFilterQ, pick(0, 300));
-    SetGen(g, gFreqVibLFO, pick(-2000, 2000));
-    if (pick(0, 2) == 0) SetGen(g, gDelayModEnv, pick(-9000, -5000));
-    if (pick(0, 2) == 0) SetGen(g, gHoldModEnv, pick(-9000, -5000));
-    SetGen(g, gDecayModEnv, pick(-8000, -1000));
-    SetGen(g, gReleaseModEnv, pick(-9000, -2000));
-    SetGen(g, gSustainModEnv, pick(0, 1000));
-    // Hard left or right (one mix buffer) as often as in between.
-    SetGen(g, gPan, pick(0, 1) ? pick(0, 1) * 1000 - 500 : pick(-500, 500));
+    const TGenSlots g = RandomGens(pick, trial);
     const auto len = static_cast<uint32_t>(pick(300, 5000));
     const auto ls = static_cast<uint32_t>(pick(0, static_cast<int>(len) / 2));
     const auto le = static_cast<uint32_t>(pick(static_cast<int>(ls), static_cast<int>(len)));
@@ -306,6 +313,64 @@ TEST_P(FastPath, MatchesTheReference) {
         ASSERT_EQ(va.WModLFOTick, vb.WModLFOTick);
         ASSERT_EQ(va.WFilterFcNew, vb.WFilterFcNew);
         ASSERT_EQ(va.WlpFilter.history_1, vb.WlpFilter.history_1);
+      }
+    }
+  }
+}
+
+// A group of voices, interpolated one by one and filtered side by side, adds
+// to the mix exactly what each voice alone adds in turn: voices that end or
+// switch their filter on inside a block, one-sided voices, groups of any
+// size.
+TEST_P(FastPath, GroupMatchesEachVoiceInTurn) {
+  std::mt19937 rng(11);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  for (int trial = 0; trial < 24; ++trial) {
+    const auto interp = static_cast<TInterpolation>(trial % 2);
+    const int count = pick(1, 9);
+    std::vector<std::unique_ptr<TPlayVoice>> a, b;
+    for (int j = 0; j < count; ++j) {
+      const TGenSlots g = RandomGens(pick, pick(0, 2));
+      const auto len = static_cast<uint32_t>(pick(300, 4000));
+      const auto ls = static_cast<uint32_t>(pick(0, static_cast<int>(len) / 2));
+      const auto le = static_cast<uint32_t>(pick(static_cast<int>(ls), static_cast<int>(len)));
+      const int key = pick(30, 100), seed = pick(3, 40);
+      a.push_back(std::make_unique<TPlayVoice>(Sine(len, seed, 30000), ls, le, g, key));
+      b.push_back(std::make_unique<TPlayVoice>(Sine(len, seed, 30000), ls, le, g, key));
+      ASSERT_TRUE(a.back()->v && b.back()->v);
+    }
+    std::vector<uint8_t> liveA(count, 1), liveB(count, 1);
+    TVoiceScratch rows(700);
+    for (int blk = 0; blk < 10; ++blk) {
+      const uint32_t frames = static_cast<uint32_t>(pick(1, 700));
+      const TKeyStates key = blk < 7 ? TKeyStates::KEY_DOWN : TKeyStates::KEY_UP;
+      std::vector<WNoteWaveRec*> va;
+      std::vector<TPlayVoice*> vb;
+      for (int j = 0; j < count; ++j) {
+        if (blk == 7) {
+          PrepareRelease(Tables(), *a[j]->v);
+          PrepareRelease(Tables(), *b[j]->v);
+        }
+        if (liveA[j]) va.push_back(a[j]->v);
+        if (liveB[j]) vb.push_back(b[j].get());
+      }
+      ASSERT_EQ(va.size(), vb.size());
+      if (va.empty()) break;
+      TBlock ba(frames, interp), bb(frames, interp);
+      const std::vector<TKeyStates> keys(va.size(), key);
+      std::vector<uint8_t> alive(va.size());
+      RenderVoiceGroup(ba.ctx, va.data(), keys.data(), alive.data(), va.size(), rows);
+      for (size_t j = 0, k = 0; j < size_t(count); ++j) {
+        if (!liveB[j]) continue;
+        liveB[j] = RenderVoiceReference(bb.ctx, *b[j]->v, key) ? 1 : 0;
+        liveA[j] = alive[k++];
+        ASSERT_EQ(liveA[j], liveB[j]) << trial << "/" << blk << "/" << j;
+        ASSERT_EQ(a[j]->v->WlpFilter.history_0, b[j]->v->WlpFilter.history_0) << trial << "/" << blk << "/" << j;
+        ASSERT_EQ(a[j]->v->WlpFilter.history_1, b[j]->v->WlpFilter.history_1) << trial << "/" << blk << "/" << j;
+      }
+      for (uint32_t i = 0; i < frames; ++i) {
+        ASSERT_EQ(ba.L[i], bb.L[i]) << trial << "/" << blk << "/" << i;
+        ASSERT_EQ(ba.R[i], bb.R[i]) << trial << "/" << blk << "/" << i;
       }
     }
   }
