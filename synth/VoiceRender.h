@@ -33,8 +33,8 @@ struct TVoiceScratch {
   explicit TVoiceScratch(uint32_t frames)
       : Frames(frames), X(kLanes * frames), C(kLanes * frames), R(kLanes * frames) {}
   uint32_t Frames;
-  // Per frame and lane (voice): the interpolated point at its level, then
-  // the filtered value; the filter coefficients of the frame.
+  // One row per lane (voice), `Frames` apart: the interpolated points at
+  // their level; the filter coefficients of each frame where they change.
   std::vector<float> X, C, R;
 };
 
