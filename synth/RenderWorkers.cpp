@@ -8,8 +8,10 @@ namespace zanit {
 
 namespace {
 
-// Polls before sleeping: about a tenth of a millisecond.
-constexpr int kPolls = 4000;
+// Polls before sleeping: about half a millisecond, longer than the work
+// between two blocks of an offline render (events, notes, output), so that
+// the next block finds the workers awake.
+constexpr int kPolls = 20000;
 
 inline void Relax() {
 #if defined(__SSE2__)

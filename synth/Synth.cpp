@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Modulators.h"
 #include "SynthConvert.h"
@@ -352,6 +355,19 @@ void TSynth::RenderGroup(const TBlockContext& ctx, size_t group, unsigned worker
                    scratch_[worker]);
 }
 
+namespace {
+
+// to[i] += from[i], four at a time.
+void AddInto(float* to, const float* from, size_t n) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 4 <= n; i += 4) _mm_storeu_ps(to + i, _mm_add_ps(_mm_loadu_ps(to + i), _mm_loadu_ps(from + i)));
+#endif
+  for (; i < n; ++i) to[i] += from[i];
+}
+
+}  // namespace
+
 void TSynth::RenderVoices(const TBlockContext& ctx) {
   jobs_.clear();
   jobVoices_.clear();
@@ -378,11 +394,8 @@ void TSynth::RenderVoices(const TBlockContext& ctx) {
   }
   for (size_t g = 1; g < groups; ++g) {
     const float* l = groupMix_.data() + (g - 1) * 2 * size_t(blockLength_);
-    const float* r = l + frames;
-    for (size_t i = 0; i < frames; ++i) {
-      ctx.MixL[i] += l[i];
-      ctx.MixR[i] += r[i];
-    }
+    AddInto(ctx.MixL, l, frames);
+    AddInto(ctx.MixR, l + frames, frames);
   }
   for (size_t j = 0; j < n; ++j)
     if (!jobAlive_[j]) {
@@ -422,13 +435,17 @@ void TSynth::RenderBlock(TShortStereoSample* out, uint32_t frames) {
 
   if (ReverbOn) Reverb.Process(MixL.data(), MixR.data(), static_cast<int32_t>(frames));
 
+  // Rounded half to even, then clamped: clamping first gives the same
+  // (the bounds are whole), and inside them adding and taking away 1.5 * 2^23
+  // rounds as nearbyint does, without a call per point.
+  constexpr float kRound = 12582912.0f;
   for (uint32_t i = 0; i < frames; ++i) {
-    const float l = std::nearbyint(MixL[i]);
-    const float r = std::nearbyint(MixR[i]);
+    const float l = (std::clamp(MixL[i], -32768.0f, 32767.0f) + kRound) - kRound;
+    const float r = (std::clamp(MixR[i], -32768.0f, 32767.0f) + kRound) - kRound;
     MixL[i] = 0;
     MixR[i] = 0;
-    out[i].Le = static_cast<int16_t>(std::clamp(l, -32768.0f, 32767.0f));
-    out[i].Ri = static_cast<int16_t>(std::clamp(r, -32768.0f, 32767.0f));
+    out[i].Le = static_cast<int16_t>(l);
+    out[i].Ri = static_cast<int16_t>(r);
   }
 }
 
