@@ -351,8 +351,11 @@ void TSynth::RenderGroup(const TBlockContext& ctx, size_t group, unsigned worker
     c.MixL = l;
     c.MixR = l + ctx.Frames;
   }
-  RenderVoiceGroup(c, jobVoices_.data() + from, jobKeys_.data() + from, jobAlive_.data() + from, to - from,
-                   scratch_[worker]);
+  // The flags go to the shared list in one go: groups on other threads
+  // write beside them.
+  uint8_t alive[kMixGroup];
+  RenderVoiceGroup(c, jobVoices_.data() + from, jobKeys_.data() + from, alive, to - from, scratch_[worker]);
+  std::copy(alive, alive + (to - from), jobAlive_.data() + from);
 }
 
 namespace {
