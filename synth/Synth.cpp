@@ -386,19 +386,31 @@ void TSynth::RenderVoices(const TBlockContext& ctx) {
   if (n == 0) return;
   jobAlive_.assign(n, 0);
   const size_t groups = (n + kMixGroup - 1) / kMixGroup;
+  // The group buffers are added to the mix in group order for each frame,
+  // so the frames can be shared out too.
+  auto addGroups = [&](size_t from, size_t to) {
+    for (size_t g = 1; g < groups; ++g) {
+      const float* l = groupMix_.data() + (g - 1) * 2 * size_t(blockLength_);
+      AddInto(ctx.MixL + from, l + from, to - from);
+      AddInto(ctx.MixR + from, l + frames + from, to - from);
+    }
+  };
   if (workers_ && groups > 1) {
     std::atomic<size_t> next{0};
     auto renderGroups = [&](unsigned w) {
       for (size_t g; (g = next.fetch_add(1, std::memory_order_relaxed)) < groups;) RenderGroup(ctx, g, w);
     };
     workers_->Run(renderGroups);
+    const size_t parts = workers_->Threads();
+    auto addShare = [&](unsigned w) {
+      // Shares of whole multiples of four frames.
+      addGroups(std::min(frames, (frames * w / parts + 3) & ~size_t(3)),
+                std::min(frames, (frames * (w + 1) / parts + 3) & ~size_t(3)));
+    };
+    workers_->Run(addShare);
   } else {
     for (size_t g = 0; g < groups; ++g) RenderGroup(ctx, g, 0);
-  }
-  for (size_t g = 1; g < groups; ++g) {
-    const float* l = groupMix_.data() + (g - 1) * 2 * size_t(blockLength_);
-    AddInto(ctx.MixL, l, frames);
-    AddInto(ctx.MixR, l + frames, frames);
+    addGroups(0, frames);
   }
   for (size_t j = 0; j < n; ++j)
     if (!jobAlive_[j]) {
