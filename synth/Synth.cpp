@@ -343,6 +343,8 @@ unsigned TSynth::RenderThreads() const { return workers_ ? workers_->Threads() :
 // rendered which group, and a block of up to kMixGroup voices adds them
 // one by one as a single list would.
 void TSynth::RenderGroup(const TBlockContext& ctx, size_t group, unsigned worker) {
+  // A group fills the lanes the renderer filters side by side.
+  static_assert(kMixGroup == TVoiceScratch::kLanes);
   const size_t from = group * kMixGroup, to = std::min(jobs_.size(), from + kMixGroup);
   TBlockContext c = ctx;
   if (group > 0) {

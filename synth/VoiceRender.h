@@ -1,5 +1,5 @@
 #pragma once
-// Rendering one voice for one block into the two mix buffers.
+// Rendering voices for one block into the two mix buffers.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
