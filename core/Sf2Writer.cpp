@@ -401,10 +401,19 @@ std::string ReadOnlyQuestion(const std::string& path) {
   return "File " + path + " is read-only.\nReplace it anyway?";
 }
 
-std::string UnreadableQuestion(const std::vector<std::string>& samples) {
-  std::string text = "The data of " + std::to_string(samples.size()) + " sample(s) could not be read:";
+namespace {
+
+// "The data of N sample(s) could not be read" + `what` + the names, one a line.
+std::string UnreadableText(const std::vector<std::string>& samples, const std::string& what) {
+  std::string text = "The data of " + std::to_string(samples.size()) + " sample(s) could not be read" + what;
   for (const auto& s : samples) text += "\n" + s;
-  return text + "\n\nWrite them as silence? (No: the file is not written.)";
+  return text;
+}
+
+}  // namespace
+
+std::string UnreadableQuestion(const std::vector<std::string>& samples) {
+  return UnreadableText(samples, ":") + "\n\nWrite them as silence? (No: the file is not written.)";
 }
 
 std::string BackupName(const std::string& path) { return fs::path(path).replace_extension(".bak.sf2").string(); }
@@ -506,10 +515,7 @@ int SaveSf2File(TSf2Riff& Sf2, std::string& FileName, bool SaveAs, bool /*NoHour
   out.Discard();
   if (declined) return result;
   if (result == srNotWritten && !unreadable.empty()) {
-    std::string list;
-    for (const auto& s : unreadable) list += "\n" + s;
-    UserIO().Error("The data of " + std::to_string(unreadable.size()) +
-                   " sample(s) could not be read. File was not written:" + list);
+    UserIO().Error(UnreadableText(unreadable, ". File was not written:"));
     return result;
   }
   if (result != srOk) {
@@ -520,12 +526,7 @@ int SaveSf2File(TSf2Riff& Sf2, std::string& FileName, bool SaveAs, bool /*NoHour
   }
   SwitchToNewFile(Sf2, written, layout, smplPos, sm24Pos);
   FileName = written;
-  if (!unreadable.empty()) {
-    std::string list;
-    for (const auto& s : unreadable) list += "\n" + s;
-    UserIO().Warning("The data of " + std::to_string(unreadable.size()) +
-                     " sample(s) could not be read and was written as silence:" + list);
-  }
+  if (!unreadable.empty()) UserIO().Warning(UnreadableText(unreadable, " and was written as silence:"));
   return srOk;
 }
 
