@@ -18,6 +18,9 @@ namespace zanit {
 namespace {
 
 constexpr size_t kBufferSize = 1 << 20;
+// Written data is handed to the disk in steps of this size while the rest
+// is still being written, so that the final flush finds little left to do.
+constexpr uint64_t kWritebackStep = 4 << 20;
 std::atomic<bool> gKernelCopy{true};
 
 std::string FolderOf(const std::string& path) {
@@ -94,7 +97,7 @@ bool TSafeFile::Create(const std::string& target) {
   errorCode_ = 0;
   buf_.clear();
   buf_.reserve(kBufferSize);
-  bufStart_ = written_ = 0;
+  bufStart_ = written_ = writebackFrom_ = 0;
   noKernelCopy_ = false;
   // Hidden, in the target's folder: same file system, so the final rename is
   // atomic; unique, so two saves never share it.
@@ -132,7 +135,17 @@ bool TSafeFile::Flush() {
   const bool ok = PWriteAll(bufStart_, buf_.data(), buf_.size());
   bufStart_ += buf_.size();
   buf_.clear();
+  if (ok) StartWriteback();
   return ok;
+}
+
+// Asks the disk to start writing what lies before the sequential position
+// (without waiting for it). Only a hint: Finish's fsync still decides.
+void TSafeFile::StartWriteback() {
+  if (bufStart_ < writebackFrom_ + kWritebackStep) return;
+  ::sync_file_range(fd_, static_cast<off_t>(writebackFrom_), static_cast<off_t>(bufStart_ - writebackFrom_),
+                    SYNC_FILE_RANGE_WRITE);
+  writebackFrom_ = bufStart_;
 }
 
 bool TSafeFile::Hook(size_t n) {
@@ -229,6 +242,7 @@ bool TSafeFile::CopyFrom(int srcFd, uint64_t srcPos, uint64_t n, uint64_t& copie
   if (!Flush()) return false;
   const bool ok = CopyRange(srcFd, srcPos, bufStart_, n, copied);
   bufStart_ += copied;
+  if (ok) StartWriteback();
   return ok;
 }
 

@@ -70,6 +70,7 @@ class TSafeFile {
   bool Hook(size_t n);
   bool PWriteAll(uint64_t pos, const uint8_t* p, size_t n);
   bool CopyRange(int srcFd, uint64_t srcPos, uint64_t dstPos, uint64_t n, uint64_t& copied);
+  void StartWriteback();
   bool Fail(const std::string& what);
   int fd_ = -1;
   std::string temp_;
@@ -81,6 +82,7 @@ class TSafeFile {
   bool failed_ = false;
   int tempSlot_ = -1;  // entry in the list RemoveOpenTempFiles works on
   bool noKernelCopy_ = false;  // copy_file_range refused these files once
+  uint64_t writebackFrom_ = 0;  // the disk has been asked for the bytes before this
 };
 
 // Makes `backup` hold the current contents of `path`: a hard link when the
