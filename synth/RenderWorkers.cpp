@@ -1,5 +1,7 @@
 #include "RenderWorkers.h"
 
+#include <algorithm>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -74,6 +76,35 @@ void TRenderWorkers::Loop(unsigned worker) {
       done_.notify_one();
     }
   }
+}
+
+TWorkShares::TWorkShares(unsigned workers)
+    : shares_(std::make_unique<TShare[]>(std::max(1u, workers))), workers_(std::max(1u, workers)) {}
+
+void TWorkShares::Reset(size_t n) {
+  for (unsigned w = 0; w < workers_; ++w) {
+    const uint64_t b = n * w / workers_, e = n * (w + 1) / workers_;
+    shares_[w].Span.store(b | (e << 32), std::memory_order_relaxed);
+  }
+}
+
+bool TWorkShares::Next(unsigned worker, size_t& item) {
+  for (unsigned k = 0; k < workers_; ++k) {
+    const unsigned w = (worker + k) % workers_;
+    std::atomic<uint64_t>& span = shares_[w].Span;
+    uint64_t s = span.load(std::memory_order_relaxed);
+    for (;;) {
+      const uint64_t b = s & 0xffffffffu, e = s >> 32;
+      if (b >= e) break;
+      // Its own share from the front, the others' from the back.
+      const uint64_t t = k == 0 ? (b + 1) | (e << 32) : b | ((e - 1) << 32);
+      if (span.compare_exchange_weak(s, t, std::memory_order_relaxed, std::memory_order_relaxed)) {
+        item = static_cast<size_t>(k == 0 ? b : e - 1);
+        return true;
+      }
+    }
+  }
+  return false;
 }
 
 }  // namespace zanit

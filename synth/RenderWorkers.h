@@ -6,7 +6,9 @@
 // fraction of a millisecond.
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -42,6 +44,29 @@ class TRenderWorkers {
   std::atomic<uint64_t> generation_{0};
   std::atomic<unsigned> pending_{0};
   std::atomic<bool> quit_{false};
+};
+
+// Items 0..n-1 shared out among the workers of a Run: each worker starts on
+// a contiguous share of its own, taken from the front, and when that is done
+// takes items from the back of the others' shares. While n stays the same a
+// worker gets the same items from one Run to the next, so their data stay in
+// its core's cache.
+class TWorkShares {
+ public:
+  explicit TWorkShares(unsigned workers);
+  unsigned Workers() const { return workers_; }
+  // Before the Run (on the calling thread).
+  void Reset(size_t n);
+  // The next item for `worker`; false when none is left.
+  bool Next(unsigned worker, size_t& item);
+
+ private:
+  // A share's first and end items, in the low and high halves.
+  struct alignas(64) TShare {
+    std::atomic<uint64_t> Span{0};
+  };
+  std::unique_ptr<TShare[]> shares_;
+  unsigned workers_;
 };
 
 }  // namespace zanit

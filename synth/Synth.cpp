@@ -327,10 +327,13 @@ void TSynth::Clear() {
 }
 
 void TSynth::SetRenderThreads(unsigned threads) {
-  if (threads <= 1)
+  if (threads <= 1) {
     workers_.reset();
-  else if (!workers_ || workers_->Threads() != threads)
+    groupShares_.reset();
+  } else if (!workers_ || workers_->Threads() != threads) {
     workers_ = std::make_unique<TRenderWorkers>(threads);
+    groupShares_ = std::make_unique<TWorkShares>(threads);
+  }
   while (scratch_.size() < std::max(1u, threads)) scratch_.emplace_back(blockLength_);
 }
 
@@ -342,16 +345,15 @@ unsigned TSynth::RenderThreads() const { return workers_ ? workers_->Threads() :
 // group order. The sums depend only on the voices, not on which thread
 // rendered which group, and a block of up to kMixGroup voices adds them
 // one by one as a single list would.
-void TSynth::RenderGroup(const TBlockContext& ctx, size_t group, unsigned worker) {
+void TSynth::RenderGroup(const TBlockContext& ctx, size_t group, unsigned worker, float* buffer) {
   // A group fills the lanes the renderer filters side by side.
   static_assert(kMixGroup == TVoiceScratch::kLanes);
   const size_t from = group * kMixGroup, to = std::min(jobs_.size(), from + kMixGroup);
   TBlockContext c = ctx;
   if (group > 0) {
-    float* l = groupMix_.data() + (group - 1) * 2 * size_t(blockLength_);
-    std::fill(l, l + 2 * size_t(ctx.Frames), 0.0f);
-    c.MixL = l;
-    c.MixR = l + ctx.Frames;
+    std::fill(buffer, buffer + 2 * size_t(ctx.Frames), 0.0f);
+    c.MixL = buffer;
+    c.MixR = buffer + ctx.Frames;
   }
   // The flags go to the shared list in one go: groups on other threads
   // write beside them.
@@ -371,9 +373,31 @@ void AddInto(float* to, const float* from, size_t n) {
   for (; i < n; ++i) to[i] += from[i];
 }
 
+// The mix of frames from..to-1 as 16-bit output, the mix cleared for the
+// next block. Rounded half to even, then clamped: clamping first gives the
+// same (the bounds are whole), and inside them adding and taking away
+// 1.5 * 2^23 rounds as nearbyint does, without a call per point.
+void ToOutput(float* mixL, float* mixR, TShortStereoSample* out, size_t from, size_t to) {
+  constexpr float kRound = 12582912.0f;
+  for (size_t i = from; i < to; ++i) {
+    const float l = (std::clamp(mixL[i], -32768.0f, 32767.0f) + kRound) - kRound;
+    const float r = (std::clamp(mixR[i], -32768.0f, 32767.0f) + kRound) - kRound;
+    mixL[i] = 0;
+    mixR[i] = 0;
+    out[i].Le = static_cast<int16_t>(l);
+    out[i].Ri = static_cast<int16_t>(r);
+  }
+}
+
+inline void Relax() {
+#if defined(__SSE2__)
+  _mm_pause();
+#endif
+}
+
 }  // namespace
 
-void TSynth::RenderVoices(const TBlockContext& ctx) {
+bool TSynth::RenderVoices(const TBlockContext& ctx, TShortStereoSample* out) {
   jobs_.clear();
   jobVoices_.clear();
   jobKeys_.clear();
@@ -385,40 +409,61 @@ void TSynth::RenderVoices(const TBlockContext& ctx) {
         jobKeys_.push_back(note->WKeyState);
       }
   const size_t n = jobs_.size(), frames = ctx.Frames;
-  if (n == 0) return;
+  if (n == 0) return false;
   jobAlive_.assign(n, 0);
   const size_t groups = (n + kMixGroup - 1) / kMixGroup;
   // The group buffers are added to the mix in group order for each frame,
   // so the frames can be shared out too.
   auto addGroups = [&](size_t from, size_t to) {
     for (size_t g = 1; g < groups; ++g) {
-      const float* l = groupMix_.data() + (g - 1) * 2 * size_t(blockLength_);
+      const float* l = GroupBuffer(g);
       AddInto(ctx.MixL + from, l + from, to - from);
       AddInto(ctx.MixR + from, l + frames + from, to - from);
     }
   };
+  bool converted = false;
   if (workers_ && groups > 1) {
-    std::atomic<size_t> next{0};
-    auto renderGroups = [&](unsigned w) {
-      for (size_t g; (g = next.fetch_add(1, std::memory_order_relaxed)) < groups;) RenderGroup(ctx, g, w);
-    };
-    workers_->Run(renderGroups);
+    // Each thread renders groups, waits until all are rendered, and adds
+    // (and converts) its share of the frames: one hand-over per block.
+    groupShares_->Reset(groups);
+    std::atomic<size_t> rendered{0};
     const size_t parts = workers_->Threads();
-    auto addShare = [&](unsigned w) {
+    auto work = [&](unsigned w) {
+      size_t mine = 0;
+      for (size_t g; groupShares_->Next(w, g); ++mine) RenderGroup(ctx, g, w, GroupBuffer(g));
+      rendered.fetch_add(mine, std::memory_order_acq_rel);
+      // More threads than cores: the last groups may wait for a core.
+      for (int i = 0; rendered.load(std::memory_order_acquire) < groups; ++i)
+        if (i < 4000)
+          Relax();
+        else
+          std::this_thread::yield();
       // Shares of whole multiples of four frames.
-      addGroups(std::min(frames, (frames * w / parts + 3) & ~size_t(3)),
-                std::min(frames, (frames * (w + 1) / parts + 3) & ~size_t(3)));
+      const size_t from = std::min(frames, (frames * w / parts + 3) & ~size_t(3));
+      const size_t to = std::min(frames, (frames * (w + 1) / parts + 3) & ~size_t(3));
+      addGroups(from, to);
+      if (out) ToOutput(ctx.MixL, ctx.MixR, out, from, to);
     };
-    workers_->Run(addShare);
+    workers_->Run(work);
+    converted = out != nullptr;
   } else {
-    for (size_t g = 0; g < groups; ++g) RenderGroup(ctx, g, 0);
-    addGroups(0, frames);
+    // One thread: each group's buffer is added as soon as the group is
+    // rendered (every frame gets the same sums in the same order), so one
+    // buffer serves them all and stays in the cache.
+    float* const buffer = GroupBuffer(1);
+    for (size_t g = 0; g < groups; ++g) {
+      RenderGroup(ctx, g, 0, buffer);
+      if (g == 0) continue;
+      AddInto(ctx.MixL, buffer, frames);
+      AddInto(ctx.MixR, buffer + frames, frames);
+    }
   }
   for (size_t j = 0; j < n; ++j)
     if (!jobAlive_[j]) {
       RetireVoice(*jobs_[j]);
       *jobs_[j] = nullptr;
     }
+  return converted;
 }
 
 void TSynth::Render(TShortStereoSample* out, uint32_t frames) {
@@ -439,7 +484,7 @@ void TSynth::RenderBlock(TShortStereoSample* out, uint32_t frames) {
   ctx.Frames = frames;
   ctx.Interp = Interpolation;
 
-  RenderVoices(ctx);
+  const bool converted = RenderVoices(ctx, ReverbOn ? nullptr : out);
   for (EventRec*& note : events_) {
     auto& list = note->WTRz;
     list.erase(std::remove(list.begin(), list.end(), nullptr), list.end());
@@ -450,20 +495,9 @@ void TSynth::RenderBlock(TShortStereoSample* out, uint32_t frames) {
   }
   events_.erase(std::remove(events_.begin(), events_.end(), nullptr), events_.end());
 
+  if (converted) return;
   if (ReverbOn) Reverb.Process(MixL.data(), MixR.data(), static_cast<int32_t>(frames));
-
-  // Rounded half to even, then clamped: clamping first gives the same
-  // (the bounds are whole), and inside them adding and taking away 1.5 * 2^23
-  // rounds as nearbyint does, without a call per point.
-  constexpr float kRound = 12582912.0f;
-  for (uint32_t i = 0; i < frames; ++i) {
-    const float l = (std::clamp(MixL[i], -32768.0f, 32767.0f) + kRound) - kRound;
-    const float r = (std::clamp(MixR[i], -32768.0f, 32767.0f) + kRound) - kRound;
-    MixL[i] = 0;
-    MixR[i] = 0;
-    out[i].Le = static_cast<int16_t>(l);
-    out[i].Ri = static_cast<int16_t>(r);
-  }
+  ToOutput(MixL.data(), MixR.data(), out, 0, frames);
 }
 
 }  // namespace zanit

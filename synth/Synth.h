@@ -136,8 +136,13 @@ class TSynth : private IVoicePool {
   static constexpr size_t kMixGroup = 8;
   // Renders every voice of the block into the mix and retires the ones
   // that ended.
-  void RenderVoices(const TBlockContext& ctx);
-  void RenderGroup(const TBlockContext& ctx, size_t group, unsigned worker);
+  // With `out` (no reverb to come), the block's output is written as well;
+  // true when it was.
+  bool RenderVoices(const TBlockContext& ctx, TShortStereoSample* out);
+  // Renders a group into the mix (the first) or into `buffer` (the others).
+  void RenderGroup(const TBlockContext& ctx, size_t group, unsigned worker, float* buffer);
+  // Group g's buffer (g >= 1): left, then right.
+  float* GroupBuffer(size_t g) { return groupMix_.data() + (g - 1) * 2 * size_t(blockLength_); }
 
   TSynthTables tables_;
   uint32_t blockLength_;
@@ -152,6 +157,7 @@ class TSynth : private IVoicePool {
   // mixing groups after the first (left, then right, per group); all sized
   // at construction. The workers render groups on other threads.
   std::unique_ptr<TRenderWorkers> workers_;
+  std::unique_ptr<TWorkShares> groupShares_;
   std::vector<WNoteWaveRec**> jobs_;
   std::vector<WNoteWaveRec*> jobVoices_;
   std::vector<TKeyStates> jobKeys_;

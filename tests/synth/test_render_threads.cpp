@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <random>
+#include <thread>
 
 #include "MidiRender.h"
+#include "RenderWorkers.h"
 #include "ScriptedUserIO.h"
 #include "Sf2File_IO_2.h"
 
@@ -79,6 +83,37 @@ TEST(RenderThreads, OutputIsTheSameForAnyNumberOfThreads) {
         if (one[i].Le != many[i].Le || one[i].Ri != many[i].Ri) firstDiff = i;
       EXPECT_EQ(firstDiff, one.size()) << threads << " threads, interpolation " << static_cast<int>(interp);
       EXPECT_EQ(voicesN, voices1);
+    }
+  }
+}
+
+// Every item goes to exactly one worker, and the others take over the
+// share of a worker that is held up.
+TEST(RenderThreads, WorkSharesHandOutEveryItemOnce) {
+  for (unsigned threads : {2u, 3u, 5u}) {
+    TRenderWorkers workers(threads);
+    TWorkShares shares(threads);
+    for (size_t n : {size_t(0), size_t(1), size_t(7), size_t(64)}) {
+      shares.Reset(n);
+      std::vector<std::atomic<int>> taken(n);
+      std::atomic<bool> helped{false};
+      const size_t share0 = n / threads;
+      auto work = [&](unsigned w) {
+        bool first = true;
+        for (size_t i; shares.Next(w, i); first = false) {
+          taken[i].fetch_add(1);
+          if (w != 0 && i < share0) helped = true;
+          // Worker 0 holds on to its first item until another worker has
+          // taken one of its share.
+          if (w == 0 && first && share0 > 1)
+            for (int k = 0; k < 10000 && !helped; ++k) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+      };
+      workers.Run(work);
+      for (size_t i = 0; i < n; ++i) EXPECT_EQ(taken[i].load(), 1) << "item " << i << " of " << n;
+      if (share0 > 1) {
+        EXPECT_TRUE(helped) << threads << " threads, " << n << " items";
+      }
     }
   }
 }
