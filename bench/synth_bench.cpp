@@ -7,7 +7,8 @@
 // output is the same).
 // Options: --runs N (rounds, the least time counts), --seconds S (MIDI
 // length), --bank FILE, --no-fluid, --normal-only, --perfect-only,
-// --threads N (for the last figure; default: one per core).
+// --threads N (for the last figure; default: one per core), --offline-only
+// (only the last figure).
 #include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
@@ -148,7 +149,7 @@ int main(int argc, char** argv) {
   std::string bank = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
   double seconds = 60;
   int runs = 3;
-  bool noFluid = false, normal = true, perfect = true;
+  bool noFluid = false, normal = true, perfect = true, offlineOnly = false;
   unsigned threads = std::max(2u, std::thread::hardware_concurrency());
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -159,6 +160,8 @@ int main(int argc, char** argv) {
       perfect = false;
     else if (a == "--perfect-only")
       normal = false;
+    else if (a == "--offline-only")
+      offlineOnly = noFluid = true;
     else if (a == "--bank" && hasValue)
       bank = argv[++i];
     else if (a == "--seconds" && hasValue)
@@ -213,10 +216,10 @@ int main(int argc, char** argv) {
   TFluidRuns f4runs, f7runs;
   const TInterpolation mtMode = normal ? TInterpolation::Normal : TInterpolation::Perfect;
   for (int r = 0; r < runs; ++r) {
-    if (normal) tn.push_back(ZanitTime(doc, mf, TInterpolation::Normal, nullptr));
-    if (perfect) tp.push_back(ZanitTime(doc, mf, TInterpolation::Perfect, nullptr));
+    if (normal && !offlineOnly) tn.push_back(ZanitTime(doc, mf, TInterpolation::Normal, nullptr));
+    if (perfect && !offlineOnly) tp.push_back(ZanitTime(doc, mf, TInterpolation::Perfect, nullptr));
     // The plain build of the renderer, where the AVX2 one is in use.
-    if (WideRendererAvailable()) {
+    if (WideRendererAvailable() && !offlineOnly) {
       UseWideRenderer(false);
       if (normal) tnPlain.push_back(ZanitTime(doc, mf, TInterpolation::Normal, nullptr));
       if (perfect) tpPlain.push_back(ZanitTime(doc, mf, TInterpolation::Perfect, nullptr));
@@ -236,6 +239,7 @@ int main(int argc, char** argv) {
 
   std::printf("synth_bench: %.0f s of MIDI, %.0f voices on average, least CPU time of %d runs\n", seconds, voices,
               runs);
+  if (offlineOnly) normal = perfect = false;
   const double zn = normal ? Least(tn) : 0, zp = perfect ? Least(tp) : 0;
   if (normal) std::printf("  Zanit Normal      %7.1fx real time\n", mf.Duration / zn);
   if (perfect) std::printf("  Zanit Perfect     %7.1fx real time\n", mf.Duration / zp);
@@ -258,6 +262,13 @@ int main(int argc, char** argv) {
   const double w1 = Least(wall1), wn = Least(wallN);
   std::printf("  offline render, %s, wall time: 1 thread %.2f s, %u threads %.2f s: %.2fx (target >= 1.8 on 2 cores)\n",
               mtMode == TInterpolation::Normal ? "Normal" : "Perfect", w1, threads, wn, w1 / wn);
+  // The machine's speed drifts between rounds; the two runs of one round
+  // are next to each other in time.
+  std::vector<double> perRound;
+  for (size_t i = 0; i < wall1.size(); ++i) perRound.push_back(wall1[i] / wallN[i]);
+  std::sort(perRound.begin(), perRound.end());
+  std::printf("  offline render, ratio of each round's two runs: median %.2fx (of %.2f-%.2f)\n",
+              perRound[perRound.size() / 2], perRound.front(), perRound.back());
   fs::remove_all(dir);
   return 0;
 }
