@@ -8,6 +8,7 @@
 
 #include "SampleConvert.h"
 #include "Sf2Model.h"
+#include "Sf2WriterTables.h"
 #include "UserIO.h"
 #include "VorbisCodec.h"
 
@@ -151,10 +152,7 @@ std::vector<std::string> TSf2Riff::UnreadableSamples() {
     std::lock_guard<std::mutex> lock(WaveLock_);
     // Points of the open file that lie inside it are readable: a save
     // copies them as they are, without loading them first.
-    if (!SD->Wave && !SD->sampleFile && FileType == 1 && own && FS == own) {
-      const uint64_t end = static_cast<uint64_t>(SD->FileOfs) + SD->NumSamples;
-      if (end <= SampleChunkSize / 2 && SampleFPos + 2 * end <= fileSize) continue;
-    }
+    if (!SD->Wave && own && FS == own && PointsLieInOwnFile(*this, *SD, fileSize)) continue;
     const bool was = SD->Wave != nullptr;
     if (!LoadWaveLocked(SD)) {
       names.push_back(SD->SName);

@@ -71,9 +71,7 @@ bool WritePoints(TSafeFile& out, const TWaveData* wave, uint32_t n) {
 // file is copied byte for byte: nothing to decode, no sample-sized buffer.
 // `fileSize`: the size of `fs`, asked once for all samples.
 bool CanCopyRaw(const TSf2Riff& Sf2, const TFileStream* fs, uint64_t fileSize, const RSampleData& sd) {
-  if (!fs || sd.WaveLoaded() || sd.sampleFile || Sf2.FileType != 1) return false;
-  const uint64_t end = static_cast<uint64_t>(sd.FileOfs) + sd.NumSamples;
-  return end <= Sf2.SampleChunkSize / 2 && Sf2.SampleFPos + 2 * end <= fileSize;
+  return fs && !sd.WaveLoaded() && PointsLieInOwnFile(Sf2, sd, fileSize);
 }
 
 // Copies `n` bytes from `fs` at `from` to `out` (sequentially, or at `to`

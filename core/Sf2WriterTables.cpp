@@ -10,6 +10,12 @@
 
 namespace zanit {
 
+bool PointsLieInOwnFile(const TSf2Riff& Sf2, const RSampleData& sd, uint64_t fileSize) {
+  if (sd.sampleFile || Sf2.FileType != 1) return false;
+  const uint64_t end = static_cast<uint64_t>(sd.FileOfs) + sd.NumSamples;
+  return end <= Sf2.SampleChunkSize / 2 && Sf2.SampleFPos + 2 * end <= fileSize;
+}
+
 namespace {
 
 void PutId(std::vector<uint8_t>& out, const char (&id)[5]) {

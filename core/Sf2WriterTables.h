@@ -28,6 +28,12 @@ struct TSampleLayout {
   uint64_t SdtaBody() const { return 4 + 8 + SmplSize() + (With24 ? 8 + Sm24Size() : 0); }
 };
 
+// Whether the points of a sample that is neither in memory nor in another
+// file lie inside the document's own SF2 file, whose size is `fileSize`
+// (inside its smpl chunk, and the file not cut short since): a save copies
+// them as they are.
+bool PointsLieInOwnFile(const TSf2Riff& Sf2, const RSampleData& sd, uint64_t fileSize);
+
 // Zero points written after every sample.
 constexpr uint32_t kSamplePadPoints = 32;
 
