@@ -439,6 +439,9 @@ int SaveSf2File(TSf2Riff& Sf2, std::string& FileName, bool SaveAs, bool /*NoHour
     if (Hooks && Hooks->ChooseTarget && !Hooks->ChooseTarget(name)) return srCancelled;
     const std::string ext = LowerExt(name);
     if (ext == ".snap") {
+      if (IsReadOnlyFile(name) && !(Hooks && Hooks->ReplaceReadOnly) &&
+          UserIO().Ask(ReadOnlyQuestion(name), btnYes | btnNo) != TAnswer::Yes)
+        return srNotWritten;
       SavedAsSnapshot = WriteSnapshotFile(Sf2, name);
       FileName = name;
       return SavedAsSnapshot ? srOk : srSnapshotFailed;

@@ -824,6 +824,21 @@ TEST(Sf2Writer, ReadOnlyTargetIsReplacedOnlyAfterAYes) {
   ui.io.Answers = {TAnswer::Yes};
   ASSERT_EQ(Save(*d, f), srOk);
   EXPECT_EQ(Open(f)->AllPresets[0]->PresetName, "Again");
+
+  // A save-as to a write-protected snapshot asks too.
+  const fs::path snap = dir / "bank.snap";
+  ASSERT_EQ(Save(*d, snap, true), srOk);
+  const auto snapBytes = test::ReadBytes(snap);
+  fs::permissions(snap, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  d->AllPresets[0]->PresetName = "Snapped";
+  ui.io.Shown.clear();
+  ui.io.Answers = {TAnswer::No};
+  EXPECT_EQ(Save(*d, snap, true), srNotWritten);
+  EXPECT_EQ(ui.io.Of("ask"), std::vector<std::string>{ReadOnlyQuestion(snap.string())});
+  EXPECT_EQ(test::ReadBytes(snap), snapBytes);
+  ui.io.Answers = {TAnswer::Yes};
+  ASSERT_EQ(Save(*d, snap, true), srOk);
+  EXPECT_EQ(Open(snap)->AllPresets[0]->PresetName, "Snapped");
 }
 
 // Errors name the file and give the system's reason on the next line.
