@@ -122,23 +122,24 @@ void TCorvatForm::ConnectMidiInput() {
   // The MIDI thread only queues work for the window; `this` as the context
   // drops what is still queued when the window goes.
   SetMidiEngineStartRequest([this] {
-    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                         std::chrono::steady_clock::now().time_since_epoch()).count();
-    if (now < midiRefusedUntil_.load()) return false;
+    if (MidiEngineRefused()) return false;
     // One queued start at a time, however many messages ask.
     if (!midiStartPending_.exchange(true)) {
       QMetaObject::invokeMethod(this, [this] {
         midiStartPending_ = false;
-        if (engine_ && engine_->EngineRunning()) return;
-        if (!EnsureEngine(pages_->currentIndex() != 2)) {
-          // Nothing to play, a dialog up or no output: say no for a while.
-          const auto t = std::chrono::duration_cast<std::chrono::milliseconds>(
-                             std::chrono::steady_clock::now().time_since_epoch()).count();
-          midiRefusedUntil_ = t + 2000;
-        }
+        StartEngineForMidi();
       }, Qt::QueuedConnection);
     }
     return true;
+  });
+  // A port's notes are built from the documents, which only this thread
+  // changes: they are played here, in their order, between the window's
+  // own events.
+  SetMidiDeviceRelay([this](uint32_t message) {
+    QMetaObject::invokeMethod(this, [this, message] {
+      if (MidiMessageWakesEngine(message) && !RenderEngine() && !MidiEngineRefused()) StartEngineForMidi();
+      MidiInProc(message, kMidiRelayed);
+    }, Qt::QueuedConnection);
   });
   MidiInput().SetPortIconDisplay([this](bool open) {
     QMetaObject::invokeMethod(this, [this, open] {
@@ -157,7 +158,24 @@ void TCorvatForm::ConnectMidiInput() {
   });
 }
 
+bool TCorvatForm::MidiEngineRefused() const {
+  const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                       std::chrono::steady_clock::now().time_since_epoch()).count();
+  return now < midiRefusedUntil_.load();
+}
+
+void TCorvatForm::StartEngineForMidi() {
+  if (engine_ && engine_->EngineRunning()) return;
+  if (!EnsureEngine(pages_->currentIndex() != 2)) {
+    // Nothing to play, a dialog up or no output: say no for a while.
+    const auto t = std::chrono::duration_cast<std::chrono::milliseconds>(
+                       std::chrono::steady_clock::now().time_since_epoch()).count();
+    midiRefusedUntil_ = t + 2000;
+  }
+}
+
 void TCorvatForm::DisconnectMidiInput() {
+  SetMidiDeviceRelay({});
   SetMidiEngineStartRequest({});
   SetMidiNoteDisplay({});
   MidiInput().SetPortIconDisplay({});

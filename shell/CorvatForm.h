@@ -353,6 +353,10 @@ class TCorvatForm : public QMainWindow, public IEditorHost {
   TSetupDevices SetupDevices();
   void ConnectMidiInput();
   void DisconnectMidiInput();
+  // Starts the engine for a message from the MIDI port; when it cannot,
+  // the port's messages are refused for a while.
+  void StartEngineForMidi();
+  bool MidiEngineRefused() const;
 
   // The four tabs and the browse slot.
   std::array<TDocTab, kTabs + 1> tabs_;

@@ -12,6 +12,7 @@ namespace {
 std::mutex gHooksMu;
 std::function<bool()> gStartRequest;
 std::function<void(int, int, int)> gNoteDisplay;
+std::function<void(uint32_t)> gRelay;
 
 template <class F>
 F Hook(const F& f) {
@@ -36,6 +37,16 @@ void SetMidiEngineStartRequest(std::function<bool()> request) {
   gStartRequest = std::move(request);
 }
 
+void SetMidiDeviceRelay(std::function<void(uint32_t)> relay) {
+  std::lock_guard<std::mutex> lock(gHooksMu);
+  gRelay = std::move(relay);
+}
+
+bool MidiMessageWakesEngine(uint32_t message) {
+  const int status = static_cast<int>(message & 0xFF);
+  return status == 0x80 || status == 0x90 || status == 0xB0;
+}
+
 void SetMidiNoteDisplay(std::function<void(int, int, int)> display) {
   std::lock_guard<std::mutex> lock(gHooksMu);
   gNoteDisplay = std::move(display);
@@ -48,8 +59,14 @@ int MidiInProc(uint32_t message, int instance) {
   // Data bytes have bit 7 clear; anything else is not a message we know.
   if (key > 127 || vel > 127) return 0;
   const bool device = instance != kMidiFromEditors;
-  // Only the first channel wakes the engine; the editors start it themselves.
-  if (device && (status == 0x80 || status == 0x90 || status == 0xB0) && !RenderEngine()) RequestEngine();
+  if (instance == kMidiFromDevice)
+    if (const auto relay = Hook(gRelay)) {
+      relay(message);
+      return 0;
+    }
+  // Only the first channel wakes the engine; the editors start it
+  // themselves, and so does the relay's receiver.
+  if (instance == kMidiFromDevice && MidiMessageWakesEngine(message) && !RenderEngine()) RequestEngine();
 
   const int kind = status & 0xF0, chnl = status & 0x0F;
   if (kind != 0x80 && kind != 0x90 && kind != 0xB0) return 0;

@@ -10,6 +10,9 @@ namespace zanit {
 // Who sends a message to MidiInProc.
 constexpr int kMidiFromDevice = 0;
 constexpr int kMidiFromEditors = 100;
+// A device's message handed on by the relay (see SetMidiDeviceRelay): shown
+// like a device's, but it never asks for an engine.
+constexpr int kMidiRelayed = 1;
 
 // Status in the low byte, then the first and the second data byte.
 constexpr uint32_t PackMidiMessage(int status, int data1, int data2) {
@@ -28,11 +31,21 @@ void SetMidiEngineStartRequest(std::function<bool()> request);
 // the GUI queues it; notes of the editors are not reported.
 void SetMidiNoteDisplay(std::function<void(int chnl, int key, int vel)> display);
 
+// With a relay, a device's messages are handed to it, in their order, and
+// not played on the MIDI thread: the window passes them on to its own
+// thread, where the documents the notes are built from are edited, and
+// plays them there with kMidiRelayed (after starting an engine itself
+// where MidiMessageWakesEngine says so). Empty: played where they arrive.
+void SetMidiDeviceRelay(std::function<void(uint32_t message)> relay);
+// Whether a device's message asks for an engine when none runs (notes and
+// controllers of the first channel).
+bool MidiMessageWakesEngine(uint32_t message);
+
 // Decodes `message` (PackMidiMessage) and hands it to the engine: note-off,
 // note-on (velocity 0 is a note-off) and controllers; every other message
 // is ignored, as is everything while no engine runs. `instance` is
-// kMidiFromDevice or kMidiFromEditors. Returns the voices a note-on
-// started, else 0.
+// kMidiFromDevice, kMidiRelayed or kMidiFromEditors. Returns the voices a
+// note-on started, else 0 (also for a message given to the relay).
 int MidiInProc(uint32_t message, int instance = kMidiFromDevice);
 
 }  // namespace zanit

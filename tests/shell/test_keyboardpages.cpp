@@ -163,14 +163,18 @@ TEST_F(KeyboardPagesTest, MidiNotesShowOnTheKeyboards) {
   ASSERT_TRUE(w.OpenSoundFont(kTim, 0));
   w.GotoPreset(0, 0);
   ASSERT_NE(w.EnsureEngine(true), nullptr);
-  // A note from the MIDI input's thread plays and is shown through the
-  // window's event queue, never drawn from that thread.
+  // A note from the MIDI input's thread is played on the window's thread,
+  // between its events (the documents it is built from change only there),
+  // and shown there, never drawn from that thread.
   std::thread([] { MidiInProc(PackMidiMessage(0x90, 64, 90)); }).join();
-  EXPECT_EQ(DownEvents(w.Engine(), 64), 1);
+  EXPECT_EQ(DownEvents(w.Engine(), 64), 0);
   EXPECT_FALSE(w.LayersKeyboard()->KeysShownDown().test(64));
   QApplication::processEvents();
+  QApplication::processEvents();
+  EXPECT_EQ(DownEvents(w.Engine(), 64), 1);
   EXPECT_TRUE(w.LayersKeyboard()->KeysShownDown().test(64));
   std::thread([] { MidiInProc(PackMidiMessage(0x80, 64, 0)); }).join();
+  QApplication::processEvents();
   QApplication::processEvents();
   EXPECT_FALSE(w.LayersKeyboard()->KeysShownDown().test(64));
   EXPECT_EQ(DownEvents(w.Engine(), 64), 0);

@@ -134,6 +134,44 @@ TEST(MidiInProc, DeviceNotesAreShownEditorNotesAreNot) {
   EXPECT_EQ(shown, (std::vector<std::array<int, 3>>{{3, 60, 90}, {3, 60, 0}}));
 }
 
+// With a relay, a device's messages are handed on in their order and not
+// played; relayed back, they play and show like a device's, but never wait
+// for an engine. The editors' notes are never relayed.
+TEST(MidiInProc, RelayTakesTheDevicesMessagesInOrder) {
+  TBank b;
+  std::vector<uint32_t> relayed;
+  int asked = 0;
+  SetMidiEngineStartRequest([&] {
+    ++asked;
+    return true;
+  });
+  SetMidiDeviceRelay([&](uint32_t m) { relayed.push_back(m); });
+  EXPECT_EQ(MidiInProc(P(0x90, 60, 100)), 0);
+  EXPECT_EQ(MidiInProc(P(0xB0, 64, 127)), 0);
+  EXPECT_EQ(MidiInProc(P(0x80, 60, 0)), 0);
+  EXPECT_EQ(MidiInProc(P(0x90, 60, 200)), 0);  // not a message: not relayed
+  EXPECT_EQ(relayed, (std::vector<uint32_t>{P(0x90, 60, 100), P(0xB0, 64, 127), P(0x80, 60, 0)}));
+  EXPECT_TRUE(MidiMessageWakesEngine(P(0x90, 60, 100)));
+  EXPECT_FALSE(MidiMessageWakesEngine(P(0x91, 60, 100)));
+  // No engine: a relayed message is dropped at once, without asking.
+  EXPECT_EQ(MidiInProc(P(0x90, 60, 100), kMidiRelayed), 0);
+  EXPECT_EQ(asked, 0);
+  auto e = StartNull(b);
+  ASSERT_TRUE(e);
+  std::vector<std::array<int, 3>> shown;
+  SetMidiNoteDisplay([&](int c, int k, int v) { shown.push_back({c, k, v}); });
+  for (uint32_t m : relayed) MidiInProc(m, kMidiRelayed);
+  EXPECT_EQ(StateOf(*e, 0, 60), 'H');  // released while the pedal holds it
+  EXPECT_EQ(shown, (std::vector<std::array<int, 3>>{{0, 60, 100}, {0, 60, 0}}));
+  relayed.clear();
+  EXPECT_GT(MidiInProc(P(0x90, 62, 80), kMidiFromEditors), 0);
+  EXPECT_TRUE(relayed.empty());
+  SetMidiNoteDisplay(nullptr);
+  SetMidiDeviceRelay(nullptr);
+  SetMidiEngineStartRequest(nullptr);
+  EXPECT_GT(MidiInProc(P(0x90, 64, 100)), 0);  // played where it arrives again
+}
+
 TEST(MidiInput, NoPortChosenOrAGoneOneOpensNothing) {
   TMidiInput& in = MidiInput();
   std::vector<bool> icons;
