@@ -6,6 +6,7 @@
 #include <jack/jack.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/prctl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -79,8 +80,13 @@ class TJackServer {
     name_ = "zanit-test-" + std::to_string(getpid());
     setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
     const std::string period = std::to_string(periodFrames);
+    const pid_t parent = getpid();
     pid_ = fork();
     if (pid_ == 0) {
+      // A test killed by its time limit takes its server with it (which
+      // then removes its files in /dev/shm).
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
+      if (getppid() != parent) _exit(127);
       freopen("/dev/null", "w", stdout);
       freopen("/dev/null", "w", stderr);
       execlp("jackd", "jackd", realtime ? "--realtime" : "--no-realtime", "-n", name_.c_str(), "-d", "dummy", "-r",
