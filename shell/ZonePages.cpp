@@ -125,6 +125,8 @@ void TCorvatForm::ShowZoneEditors() {
                       : nullptr;
   const bool layer = d && d->iType == TNodeType::nLayer && d->Prst == pd;
   layersForm_->LayersUpdate(pd, layer ? zone : (pd && layersForm_->Preset() != pd ? 1 : -1));
+  // A browsed preset is looked at, not edited: its layers are not shown.
+  layersForm_->setVisible(!browsing_);
   presetVolume_->SetPreset(pd);
   const bool split = d && d->iType == TNodeType::nSplit && d->Inst == id;
   const int shown = split ? zone : (id && splitsForm_->Instrument() != id ? std::min(1, id->numSplits() - 1) : -1);

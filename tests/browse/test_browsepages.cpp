@@ -24,6 +24,7 @@
 #include "CorvatForm.h"
 #include "FileLists.h"
 #include "FoldersPage.h"
+#include "LayersForm.h"
 #include "PresetCachePage.h"
 #include "ScriptedPrompts.h"
 #include "ScriptedUserIO.h"
@@ -231,6 +232,9 @@ TEST_F(BrowseTest, FoldersPage) {
   EXPECT_EQ(w->findChild<QLabel*>("PresetLabel")->text(), QString::fromStdString(a) + " - 001:003 = Other");
   EXPECT_TRUE(w->BrowsePager()->Button("Copy preset")->isEnabled());
   EXPECT_TRUE(w->BrowsePager()->Button("Pin preset in cache")->isEnabled());
+  QWidget* layers = w->findChild<TLayersForm*>();
+  ASSERT_TRUE(layers);
+  EXPECT_FALSE(layers->isVisibleTo(w->Pages())) << "the layers grid is hidden while browsing";
   w->BrowsePager()->Button("Copy preset")->trigger();
   ASSERT_EQ(w->CopyList().size(), 1u);
   EXPECT_EQ(w->CopyList()[0].ElementName, "Other");
@@ -246,6 +250,7 @@ TEST_F(BrowseTest, FoldersPage) {
   ASSERT_TRUE(w->Selection().CurrentPreset);
   EXPECT_EQ(w->Selection().CurrentPreset->PresetName, "Sine Preset");
   EXPECT_TRUE(w->Pages()->isTabVisible(2));
+  EXPECT_TRUE(layers->isVisibleTo(w->Pages()));
   ClickNode(page->Tree(), Child(file, 1));
   Wait();
   EXPECT_TRUE(w->Browsing());
