@@ -21,7 +21,7 @@ bool TPlayAudio::Start(std::unique_ptr<IAudioOutput> out, std::string& error) {
     Finished = true;
     return false;
   }
-  scratch_.resize(std::max<uint32_t>(out_->BufferFrames(), 1));
+  PrepareFor(out_->SampleRate(), out_->BufferFrames());
   if (!out_->Start(*this, error)) {
     out_->Stop();
     out_.reset();
@@ -29,6 +29,30 @@ bool TPlayAudio::Start(std::unique_ptr<IAudioOutput> out, std::string& error) {
     return false;
   }
   return true;
+}
+
+void TPlayAudio::PrepareFor(uint32_t rate, uint32_t blockFrames) {
+  const uint32_t block = std::max<uint32_t>(blockFrames, 1);
+  scratch_.resize(block);
+  step_ = 1;
+  if (rate == 0 || s_.SampleRate == 0 || rate == s_.SampleRate) return;
+  step_ = static_cast<double>(s_.SampleRate) / rate;
+  source_.resize(block);
+  sourcePos_ = sourceValid_ = source_.size();  // nothing rendered ahead yet
+  floatL_.resize(block);
+  floatR_.resize(block);
+  // Frames 2 and 3 of the history are the first two of the sample, and the
+  // first step brings the first between 1 and 2, where it is played.
+  std::fill(histL_, histL_ + 4, 0.0f);
+  std::fill(histR_, histR_ + 4, 0.0f);
+  for (int k = 0; k < 2; ++k) {
+    const TShortStereoSample f = NextSourceFrame();
+    std::copy(histL_ + 1, histL_ + 4, histL_);
+    std::copy(histR_ + 1, histR_ + 4, histR_);
+    histL_[3] = f.Le;
+    histR_[3] = f.Ri;
+  }
+  phase_ = 1;
 }
 
 void TPlayAudio::Stop() {
@@ -47,16 +71,17 @@ bool TPlayAudio::Next(const TWaveArr& w, int64_t len, int64_t ls, int64_t le, bo
   return true;
 }
 
-void TPlayAudio::RenderShort(TShortStereoSample* out, uint32_t frames) {
+uint32_t TPlayAudio::RenderSource(TShortStereoSample* out, uint32_t frames) {
   const float gain = Gain.load(std::memory_order_relaxed);
   const bool loop = Looped.load(std::memory_order_relaxed);
   const bool sine = Sine.load(std::memory_order_relaxed), only = SineOnly.load(std::memory_order_relaxed);
   for (uint32_t i = 0; i < frames; ++i) out[i] = {0, 0};
-  if (Finished.load(std::memory_order_relaxed) || !s_.First) return;
-  for (uint32_t i = 0; i < frames; ++i) {
+  if (sourceEnded_ || Finished.load(std::memory_order_relaxed) || !s_.First) return 0;
+  uint32_t i = 0;
+  for (; i < frames; ++i) {
     int16_t a = 0, b = 0;
     if (!Next(s_.First, s_.Length1, s_.LoopStart1, s_.LoopEnd1, loop, pos1_, gain, a)) {
-      Finished = true;
+      sourceEnded_ = true;
       break;
     }
     if (s_.Second && !Next(s_.Second, s_.Length2, s_.LoopStart2, s_.LoopEnd2, loop, pos2_, gain, b)) b = 0;
@@ -68,9 +93,68 @@ void TPlayAudio::RenderShort(TShortStereoSample* out, uint32_t frames) {
     out[i] = s_.Second ? TShortStereoSample{a, b} : TShortStereoSample{a, a};
   }
   Position.store(pos1_, std::memory_order_relaxed);
+  return i;
+}
+
+TShortStereoSample TPlayAudio::NextSourceFrame() {
+  if (sourcePos_ >= source_.size()) {
+    sourceValid_ = RenderSource(source_.data(), static_cast<uint32_t>(source_.size()));
+    sourcePos_ = 0;
+  }
+  // The end is reached when the sample's last frame has left the part of
+  // the history that is played.
+  if (sourcePos_ >= sourceValid_ && sourceEnded_ && ++pastEnd_ >= 3) Finished = true;
+  return source_[sourcePos_++];
+}
+
+void TPlayAudio::Resample(float* left, float* right, uint32_t frames) {
+  for (uint32_t i = 0; i < frames; ++i) {
+    while (phase_ >= 1) {
+      const TShortStereoSample f = NextSourceFrame();
+      std::copy(histL_ + 1, histL_ + 4, histL_);
+      std::copy(histR_ + 1, histR_ + 4, histR_);
+      histL_[3] = f.Le;
+      histR_[3] = f.Ri;
+      phase_ -= 1;
+    }
+    // Hermite through frames 0..3, between 1 and 2.
+    const auto hermite = [t = static_cast<float>(phase_)](const float* y) {
+      const float c1 = 0.5f * (y[2] - y[0]);
+      const float c2 = y[0] - 2.5f * y[1] + 2 * y[2] - 0.5f * y[3];
+      const float c3 = 0.5f * (y[3] - y[0]) + 1.5f * (y[1] - y[2]);
+      return ((c3 * t + c2) * t + c1) * t + y[1];
+    };
+    left[i] = hermite(histL_);
+    right[i] = hermite(histR_);
+    phase_ += step_;
+  }
+}
+
+void TPlayAudio::RenderShort(TShortStereoSample* out, uint32_t frames) {
+  if (step_ == 1) {
+    RenderSource(out, frames);
+    if (sourceEnded_) Finished = true;
+    return;
+  }
+  for (uint32_t done = 0; done < frames;) {
+    const uint32_t n = std::min<uint32_t>(frames - done, static_cast<uint32_t>(floatL_.size()));
+    Resample(floatL_.data(), floatR_.data(), n);
+    for (uint32_t i = 0; i < n; ++i)
+      out[done + i] = {static_cast<int16_t>(std::clamp(std::nearbyint(floatL_[i]), -32768.0f, 32767.0f)),
+                       static_cast<int16_t>(std::clamp(std::nearbyint(floatR_[i]), -32768.0f, 32767.0f))};
+    done += n;
+  }
 }
 
 void TPlayAudio::RenderFloat(float* left, float* right, uint32_t frames) {
+  if (step_ != 1) {
+    Resample(left, right, frames);
+    for (uint32_t i = 0; i < frames; ++i) {
+      left[i] /= 32768.0f;
+      right[i] /= 32768.0f;
+    }
+    return;
+  }
   if (scratch_.size() < frames) {
     // The output promised BufferFrames; a larger call is played in parts.
     for (uint32_t done = 0; done < frames;) {
@@ -80,7 +164,8 @@ void TPlayAudio::RenderFloat(float* left, float* right, uint32_t frames) {
     }
     return;
   }
-  RenderShort(scratch_.data(), frames);
+  RenderSource(scratch_.data(), frames);
+  if (sourceEnded_) Finished = true;
   for (uint32_t i = 0; i < frames; ++i) {
     left[i] = scratch_[i].Le / 32768.0f;
     right[i] = scratch_[i].Ri / 32768.0f;

@@ -1,6 +1,8 @@
 #pragma once
 // The audition player: plays one sample (or a stereo pair) at its own rate
 // on an audio output, looped or once, with a volume and a calibration sine.
+// An output that runs at another rate (a JACK server's) gets the sample
+// converted to its rate (four-point Hermite interpolation).
 // It plays its own snapshot of the data, so the editor may replace its wave
 // copy at any time; the controls are atomics read once per block, and the
 // output's thread never waits for the editor.
@@ -46,8 +48,17 @@ class TPlayAudio : public IRenderSource {
 
   void RenderShort(TShortStereoSample* out, uint32_t frames) override;
   void RenderFloat(float* left, float* right, uint32_t frames) override;
+  // Gets ready for an output at `rate` that asks for up to `blockFrames`
+  // frames at a time (Start does this once the output is open).
+  void PrepareFor(uint32_t rate, uint32_t blockFrames);
 
  private:
+  // Frames at the sample's own rate; returns those before the end (all of
+  // them while it goes on), the rest are silence.
+  uint32_t RenderSource(TShortStereoSample* out, uint32_t frames);
+  // The converted frames, as floats of full scale 32768.
+  void Resample(float* left, float* right, uint32_t frames);
+  TShortStereoSample NextSourceFrame();
   // The next value of a channel, advancing `pos`; false at its end.
   bool Next(const TWaveArr& w, int64_t len, int64_t ls, int64_t le, bool loop, int64_t& pos, float gain,
             int16_t& v);
@@ -56,6 +67,15 @@ class TPlayAudio : public IRenderSource {
   int64_t pos1_ = 0, pos2_ = 0;
   uint64_t sineK_ = 0;
   std::vector<TShortStereoSample> scratch_;
+  // Rate conversion: the step, the position between history frames 1 and
+  // 2, the last four source frames, and the source frames rendered ahead.
+  double step_ = 1, phase_ = 0;
+  float histL_[4] = {}, histR_[4] = {};
+  std::vector<TShortStereoSample> source_;
+  size_t sourcePos_ = 0, sourceValid_ = 0;
+  bool sourceEnded_ = false;
+  int pastEnd_ = 0;  // silent frames taken after the end
+  std::vector<float> floatL_, floatR_;
 };
 
 }  // namespace zanit

@@ -1213,6 +1213,10 @@ void TSampleEditForm::btnPlayWaveClick() {
     if (host_) host_->Prompts().AdjustEngineConfig(cfg);
     if (cfg.Output == TOutputKind::Null) {
       out = MakeNullOutput(sd->SampleRate ? sd->SampleRate : 44100, 1024);
+    } else if (cfg.Output == TOutputKind::Jack) {
+      // A client of its own beside the engine's, at the server's rate (the
+      // player converts to it).
+      out = MakeJackOutput(cfg.JackClientName + "-sample", cfg.JackAutoConnect, cfg.JackDevice, cfg.JackChannelPair);
     } else {
       TBlockOutputConfig b;
       b.Kind = cfg.Output == TOutputKind::Alsa ? TOutputKind::Alsa : TOutputKind::Pulse;

@@ -20,6 +20,7 @@
 
 #include "../shell/ScriptedPrompts.h"
 #include "ConfigStore.h"
+#include "../synth/EngineFixture.h"
 #include "EditorHost.h"
 #include "PlayAudio.h"
 #include "SampleEditForm.h"
@@ -294,6 +295,77 @@ TEST(SampleEditForm, ThePlayerPlaysItsOwnSnapshot) {
   sp.RenderShort(out.data(), 1);
   EXPECT_EQ(out[0].Le, 1000);
   EXPECT_EQ(out[0].Ri, -2000);
+}
+
+// An output at another rate (a JACK server's) hears the sample at its own
+// pitch and to its last frame.
+TEST(SampleEditForm, ThePlayerConvertsToTheOutputsRate) {
+  TPlaySnapshot s;
+  auto ramp = std::make_shared<TWaveData>(64);
+  for (int k = 0; k < 64; ++k) (*ramp)[static_cast<size_t>(k)] = static_cast<int16_t>(100 * k);
+  s.First = ramp;
+  s.Length1 = 64;
+  s.SampleRate = 24000;
+  TPlayAudio p(s);
+  p.Looped = false;
+  p.PrepareFor(48000, 16);
+  std::vector<TShortStereoSample> out(40);
+  p.RenderShort(out.data(), 40);
+  for (int i = 0; i < 40; ++i) {
+    // Every other frame is a frame of the sample; the ones between lie
+    // halfway on the ramp (after the first, whose left neighbour is silence).
+    if (i % 2 == 0 || i > 1) {
+      EXPECT_EQ(out[static_cast<size_t>(i)].Le, 50 * i) << i;
+    }
+    EXPECT_EQ(out[static_cast<size_t>(i)].Ri, out[static_cast<size_t>(i)].Le);
+  }
+  std::vector<float> l(16), r(16);
+  int played = 40;
+  bool last = false;
+  while (!p.Finished && played < 1000) {
+    p.RenderFloat(l.data(), r.data(), 16);
+    for (float v : l) last = last || v * 32768.0f == 6300.0f;
+    played += 16;
+  }
+  EXPECT_TRUE(p.Finished);
+  EXPECT_TRUE(last) << "the sample's last frame is played";
+  EXPECT_LE(played, 2 * 64 + 16 + 16);
+  EXPECT_EQ(p.Position.load(), 64);
+  // The same rate: frames as they are.
+  TPlayAudio same(s);
+  same.PrepareFor(24000, 16);
+  same.RenderShort(out.data(), 3);
+  EXPECT_EQ(out[2].Le, 200);
+}
+
+// On a JACK server at another rate than the sample's, the player is a
+// client of its own and plays the pair, left and right.
+TEST(SampleEditForm, ThePlayerPlaysOnJack) {
+  if (!HaveJackd()) GTEST_SKIP() << "jackd is not installed";
+  TJackServer server;
+  ASSERT_TRUE(server.Start(256, false, 48000)) << "the JACK server did not come up";
+  TJackReader reader;
+  ASSERT_TRUE(reader.Open());
+  TFixture f;
+  f.form->SetOutputFactory([](uint32_t) { return MakeJackOutput("zanit-sample", false); });
+  // Long enough to be playing still when the capture ends.
+  f.host.Doc->SetWave(f.S(1), std::make_shared<const TWaveData>(400000, 1000), nullptr);
+  f.host.Doc->SetWave(f.S(2), std::make_shared<const TWaveData>(400000, -2000), nullptr);
+  f.S(1)->NumSamples = f.S(2)->NumSamples = 400000;
+  f.Show(1);
+  ASSERT_TRUE(f.form->cbPlayStereo->isEnabled());
+  f.form->cbPlayStereo->setChecked(true);
+  f.form->btnPlayWaveClick();
+  ASSERT_TRUE(f.form->Playing());
+  ASSERT_TRUE(reader.ConnectFrom("zanit-sample"));
+  std::vector<float> l, r;
+  ASSERT_TRUE(reader.Capture(4096, l, r));
+  f.form->btnStopPlayClick();
+  // The pair is two constants, 1000 left and -2000 right, whatever the
+  // rate; the capture may begin before the player's first frame.
+  auto last = [](const std::vector<float>& v) { return v.empty() ? 0.0f : v.back(); };
+  EXPECT_NEAR(last(l), 1000 / 32768.0f, 1e-6);
+  EXPECT_NEAR(last(r), -2000 / 32768.0f, 1e-6);
 }
 
 TEST(SampleEditForm, SplitParametersShowTheSplitsLoop) {

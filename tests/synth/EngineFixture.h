@@ -65,7 +65,7 @@ inline TEngineConfig NullConfig(uint32_t block = 64) {
 
 inline bool HaveJackd() { return std::system("command -v jackd >/dev/null 2>&1") == 0; }
 
-// A JACK server of its own (dummy driver, 44100 Hz, 256 frames unless
+// A JACK server of its own (dummy driver, 44100 Hz and 256 frames unless
 // told, four playback channels) for this
 // test process; JACK_DEFAULT_SERVER makes every client use it. With
 // `realtime` the server and its clients' process threads run with
@@ -73,13 +73,13 @@ inline bool HaveJackd() { return std::system("command -v jackd >/dev/null 2>&1")
 // (RealtimeGranted tells).
 class TJackServer {
  public:
-  bool Start(int periodFrames = 256, bool realtime = false) {
+  bool Start(int periodFrames = 256, bool realtime = false, int rate = 44100) {
     // The probes below fail until the server is up; keep them quiet.
     jack_set_error_function([](const char*) {});
     jack_set_info_function([](const char*) {});
     name_ = "zanit-test-" + std::to_string(getpid());
     setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
-    const std::string period = std::to_string(periodFrames);
+    const std::string period = std::to_string(periodFrames), rateText = std::to_string(rate);
     const pid_t parent = getpid();
     pid_ = fork();
     if (pid_ == 0) {
@@ -90,7 +90,7 @@ class TJackServer {
       freopen("/dev/null", "w", stdout);
       freopen("/dev/null", "w", stderr);
       execlp("jackd", "jackd", realtime ? "--realtime" : "--no-realtime", "-n", name_.c_str(), "-d", "dummy", "-r",
-             "44100", "-p", period.c_str(), "-P", "4", static_cast<char*>(nullptr));
+             rateText.c_str(), "-p", period.c_str(), "-P", "4", static_cast<char*>(nullptr));
       _exit(127);
     }
     if (pid_ < 0) return false;
