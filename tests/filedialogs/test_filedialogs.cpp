@@ -19,6 +19,7 @@
 
 #include "BankScanner.h"
 #include "ConfigStore.h"
+#include "DlsBuilder.h"
 #include "FileLists.h"
 #include "KeyboardForm.h"
 #include "OpenSaveDialogs.h"
@@ -401,6 +402,60 @@ TEST_F(FileDialogsTest, PreviewPlaysTheChosenPresetOnTheNullOutput) {
   ASSERT_FALSE(host.Forgotten.empty());
   EXPECT_EQ(host.Forgotten.back(), first);
   ASSERT_TRUE(TBankScanner::Instance().WaitIdle(10000));
+  d.reject();
+  EXPECT_EQ(d.selSf2File, nullptr);
+}
+
+// A DLS bank is listed and played like a SoundFont: its instruments are the
+// presets, and a key sounds the chosen one.
+TEST_F(FileDialogsTest, DlsBankIsPreviewedAndPlayed) {
+  TDlsBank b;
+  TDlsWave w;
+  for (int16_t v : SineWave(2000, 50, 12000)) {
+    w.Data.push_back(static_cast<uint8_t>(v & 0xFF));
+    w.Data.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
+  }
+  w.Wsmp = TDlsWsmp{};
+  w.Wsmp->Loop = true;
+  w.Wsmp->LoopStart = 100;
+  w.Wsmp->LoopLength = 1800;
+  b.Waves = {w};
+  for (const char* name : {"Flute", "Reed"}) {
+    TDlsInstrument ins;
+    ins.Name = name;
+    ins.Program = b.Instruments.size();
+    ins.Regions = {TDlsRegion{}};
+    b.Instruments.push_back(ins);
+  }
+  const std::string dls = (banks / "Winds.dls").string();
+  WriteBytes(dls, BuildDls(b));
+
+  TTestPreviewHost host;
+  TfOpenSf2Dlg d;
+  d.SetPreviewHost(&host);
+  ASSERT_TRUE(d.ShowFolder(Banks()));
+  d.resize(900, 600);
+  d.show();
+  WaitListed(d);
+  d.Preview(dls);
+  ASSERT_TRUE(TBankScanner::Instance().WaitIdle(10000));
+  ASSERT_EQ(d.lbPresets->count(), 2);
+  EXPECT_TRUE(d.lbPresets->item(1)->text().endsWith("Reed")) << d.lbPresets->item(1)->text().toStdString();
+  ASSERT_NE(d.selSf2File, nullptr);
+  EXPECT_EQ(d.selSf2File->FileType, 3);
+  d.ChoosePresetLine(1);
+  ASSERT_NE(d.PreviewPreset(), nullptr);
+  EXPECT_EQ(d.PreviewPreset()->PresetName, "Reed");
+  ASSERT_NE(d.Keyboard, nullptr);
+  d.Keyboard->resize(964, 100);
+  const QPoint p = KeyPoint(*d.Keyboard, 60);
+  ASSERT_FALSE(p.isNull());
+  QTest::mousePress(d.Keyboard, Qt::LeftButton, {}, p);
+  ASSERT_NE(host.Engine, nullptr);
+  int voices = 0;
+  host.Engine->InspectSynth([&](const TSynth& s) { voices = s.NumVoices(); });
+  EXPECT_GT(voices, 0);
+  QTest::mouseRelease(d.Keyboard, Qt::LeftButton, {}, p);
   d.reject();
   EXPECT_EQ(d.selSf2File, nullptr);
 }
