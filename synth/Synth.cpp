@@ -341,8 +341,8 @@ unsigned TSynth::RenderThreads() const { return workers_ ? workers_->Threads() :
 
 // The voices are mixed in groups of kMixGroup, in their order: the first
 // group adds its voices straight into the mix, every other one into a
-// zeroed buffer of its own, and the buffers are then added to the mix in
-// group order. The sums depend only on the voices, not on which thread
+// zeroed buffer (its own when several threads render), and the buffers are
+// added to the mix in group order. The sums depend only on the voices, not on which thread
 // rendered which group, and a block of up to kMixGroup voices adds them
 // one by one as a single list would.
 void TSynth::RenderGroup(const TBlockContext& ctx, size_t group, unsigned worker, float* buffer) {
