@@ -336,6 +336,20 @@ QPoint KeyPoint(TKeyboardForm& kb, int note) {
   return {};
 }
 
+// Presses key 60 on the dialog's keyboard (at `p`): the voices the engine
+// then plays, -1 without a keyboard or an engine.
+int PressKey60(TfOpenSf2Dlg& d, TTestPreviewHost& host, QPoint& p) {
+  if (!d.Keyboard) return -1;
+  d.Keyboard->resize(964, 100);
+  p = KeyPoint(*d.Keyboard, 60);
+  if (p.isNull()) return -1;
+  QTest::mousePress(d.Keyboard, Qt::LeftButton, {}, p);
+  if (!host.Engine) return -1;
+  int voices = 0;
+  host.Engine->InspectSynth([&](const TSynth& s) { voices = s.NumVoices(); });
+  return voices;
+}
+
 TEST_F(FileDialogsTest, TabDocumentIsPreviewedWithoutASecondOpenAndKept) {
   const std::string piano = (banks / "Piano.sf2").string();
   auto tab = std::make_unique<TSf2Riff>(piano, false);
@@ -383,14 +397,9 @@ TEST_F(FileDialogsTest, PreviewPlaysTheChosenPresetOnTheNullOutput) {
   EXPECT_EQ(d.PreviewPreset()->PresetName, "Second");
 
   ASSERT_NE(d.Keyboard, nullptr);
-  d.Keyboard->resize(964, 100);
-  const QPoint p = KeyPoint(*d.Keyboard, 60);
-  ASSERT_FALSE(p.isNull());
-  QTest::mousePress(d.Keyboard, Qt::LeftButton, {}, p);
+  QPoint p;
+  EXPECT_GT(PressKey60(d, host, p), 0);
   ASSERT_NE(host.Engine, nullptr);
-  int voices = 0;
-  host.Engine->InspectSynth([&](const TSynth& s) { voices = s.NumVoices(); });
-  EXPECT_GT(voices, 0);
   const uint64_t before = host.Engine->FramesRendered();
   ASSERT_TRUE(QTest::qWaitFor([&] { return host.Engine->FramesRendered() > before + 1024; }, 10000));
   QTest::mouseRelease(d.Keyboard, Qt::LeftButton, {}, p);
@@ -447,14 +456,8 @@ TEST_F(FileDialogsTest, DlsBankIsPreviewedAndPlayed) {
   ASSERT_NE(d.PreviewPreset(), nullptr);
   EXPECT_EQ(d.PreviewPreset()->PresetName, "Reed");
   ASSERT_NE(d.Keyboard, nullptr);
-  d.Keyboard->resize(964, 100);
-  const QPoint p = KeyPoint(*d.Keyboard, 60);
-  ASSERT_FALSE(p.isNull());
-  QTest::mousePress(d.Keyboard, Qt::LeftButton, {}, p);
-  ASSERT_NE(host.Engine, nullptr);
-  int voices = 0;
-  host.Engine->InspectSynth([&](const TSynth& s) { voices = s.NumVoices(); });
-  EXPECT_GT(voices, 0);
+  QPoint p;
+  EXPECT_GT(PressKey60(d, host, p), 0);
   QTest::mouseRelease(d.Keyboard, Qt::LeftButton, {}, p);
   d.reject();
   EXPECT_EQ(d.selSf2File, nullptr);
