@@ -24,6 +24,10 @@ namespace zanit {
 void TCorvatForm::BuildZoneEditors() {
   splitsForm_ = new TSplitsForm;
   layersForm_ = new TLayersForm;
+  // Hidden while browsing, its place stays: the views below keep theirs.
+  QSizePolicy keep = layersForm_->sizePolicy();
+  keep.setRetainSizeWhenHidden(true);
+  layersForm_->setSizePolicy(keep);
   igenEdit_ = new TIgenEditForm;
   igenEdit_->SetMiddleCIsC3(MiddleCIsC3());
   // Key regions and the sample editor's link dialog come with their own
