@@ -45,13 +45,7 @@ void TPlayAudio::PrepareFor(uint32_t rate, uint32_t blockFrames) {
   // first step brings the first between 1 and 2, where it is played.
   std::fill(histL_, histL_ + 4, 0.0f);
   std::fill(histR_, histR_ + 4, 0.0f);
-  for (int k = 0; k < 2; ++k) {
-    const TShortStereoSample f = NextSourceFrame();
-    std::copy(histL_ + 1, histL_ + 4, histL_);
-    std::copy(histR_ + 1, histR_ + 4, histR_);
-    histL_[3] = f.Le;
-    histR_[3] = f.Ri;
-  }
+  for (int k = 0; k < 2; ++k) TakeSourceFrame();
   phase_ = 1;
 }
 
@@ -107,14 +101,18 @@ TShortStereoSample TPlayAudio::NextSourceFrame() {
   return source_[sourcePos_++];
 }
 
+void TPlayAudio::TakeSourceFrame() {
+  const TShortStereoSample f = NextSourceFrame();
+  std::copy(histL_ + 1, histL_ + 4, histL_);
+  std::copy(histR_ + 1, histR_ + 4, histR_);
+  histL_[3] = f.Le;
+  histR_[3] = f.Ri;
+}
+
 void TPlayAudio::Resample(float* left, float* right, uint32_t frames) {
   for (uint32_t i = 0; i < frames; ++i) {
     while (phase_ >= 1) {
-      const TShortStereoSample f = NextSourceFrame();
-      std::copy(histL_ + 1, histL_ + 4, histL_);
-      std::copy(histR_ + 1, histR_ + 4, histR_);
-      histL_[3] = f.Le;
-      histR_[3] = f.Ri;
+      TakeSourceFrame();
       phase_ -= 1;
     }
     // Hermite through frames 0..3, between 1 and 2.

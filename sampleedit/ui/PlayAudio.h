@@ -59,6 +59,8 @@ class TPlayAudio : public IRenderSource {
   // The converted frames, as floats of full scale 32768.
   void Resample(float* left, float* right, uint32_t frames);
   TShortStereoSample NextSourceFrame();
+  // Moves the next source frame into the history.
+  void TakeSourceFrame();
   // The next value of a channel, advancing `pos`; false at its end.
   bool Next(const TWaveArr& w, int64_t len, int64_t ls, int64_t le, bool loop, int64_t& pos, float gain,
             int16_t& v);
