@@ -158,19 +158,20 @@ void TCorvatForm::ConnectMidiInput() {
   });
 }
 
-bool TCorvatForm::MidiEngineRefused() const {
-  const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                       std::chrono::steady_clock::now().time_since_epoch()).count();
-  return now < midiRefusedUntil_.load();
+namespace {
+int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
+}  // namespace
+
+bool TCorvatForm::MidiEngineRefused() const { return NowMs() < midiRefusedUntil_.load(); }
 
 void TCorvatForm::StartEngineForMidi() {
   if (engine_ && engine_->EngineRunning()) return;
   if (!EnsureEngine(pages_->currentIndex() != 2)) {
     // Nothing to play, a dialog up or no output: say no for a while.
-    const auto t = std::chrono::duration_cast<std::chrono::milliseconds>(
-                       std::chrono::steady_clock::now().time_since_epoch()).count();
-    midiRefusedUntil_ = t + 2000;
+    midiRefusedUntil_ = NowMs() + 2000;
   }
 }
 
