@@ -38,6 +38,7 @@ void TPlayAudio::PrepareFor(uint32_t rate, uint32_t blockFrames) {
   if (rate == 0 || s_.SampleRate == 0 || rate == s_.SampleRate) return;
   step_ = static_cast<double>(s_.SampleRate) / rate;
   source_.resize(block);
+  sourceAfter_.resize(block);
   sourcePos_ = sourceValid_ = source_.size();  // nothing rendered ahead yet
   floatL_.resize(block);
   floatR_.resize(block);
@@ -45,6 +46,7 @@ void TPlayAudio::PrepareFor(uint32_t rate, uint32_t blockFrames) {
   // first step brings the first between 1 and 2, where it is played.
   std::fill(histL_, histL_ + 4, 0.0f);
   std::fill(histR_, histR_ + 4, 0.0f);
+  std::fill(histAfter_, histAfter_ + 4, pos1_);
   for (int k = 0; k < 2; ++k) TakeSourceFrame();
   phase_ = 1;
 }
@@ -65,14 +67,14 @@ bool TPlayAudio::Next(const TWaveArr& w, int64_t len, int64_t ls, int64_t le, bo
   return true;
 }
 
-uint32_t TPlayAudio::RenderSource(TShortStereoSample* out, uint32_t frames) {
+uint32_t TPlayAudio::RenderSource(TShortStereoSample* out, uint32_t frames, int64_t* after) {
   const float gain = Gain.load(std::memory_order_relaxed);
   const bool loop = Looped.load(std::memory_order_relaxed);
   const bool sine = Sine.load(std::memory_order_relaxed), only = SineOnly.load(std::memory_order_relaxed);
   for (uint32_t i = 0; i < frames; ++i) out[i] = {0, 0};
-  if (sourceEnded_ || Finished.load(std::memory_order_relaxed) || !s_.First) return 0;
   uint32_t i = 0;
-  for (; i < frames; ++i) {
+  const bool over = sourceEnded_ || Finished.load(std::memory_order_relaxed) || !s_.First;
+  for (; !over && i < frames; ++i) {
     int16_t a = 0, b = 0;
     if (!Next(s_.First, s_.Length1, s_.LoopStart1, s_.LoopEnd1, loop, pos1_, gain, a)) {
       sourceEnded_ = true;
@@ -85,28 +87,36 @@ uint32_t TPlayAudio::RenderSource(TShortStereoSample* out, uint32_t frames) {
       b = static_cast<int16_t>(std::clamp(only ? sv : b + sv, -32768, 32767));
     }
     out[i] = s_.Second ? TShortStereoSample{a, b} : TShortStereoSample{a, a};
+    if (after) after[i] = pos1_;
   }
-  Position.store(pos1_, std::memory_order_relaxed);
+  if (after)
+    std::fill(after + i, after + frames, pos1_);
+  else
+    Position.store(pos1_, std::memory_order_relaxed);
   return i;
 }
 
-TShortStereoSample TPlayAudio::NextSourceFrame() {
+TShortStereoSample TPlayAudio::NextSourceFrame(int64_t& after) {
   if (sourcePos_ >= source_.size()) {
-    sourceValid_ = RenderSource(source_.data(), static_cast<uint32_t>(source_.size()));
+    sourceValid_ = RenderSource(source_.data(), static_cast<uint32_t>(source_.size()), sourceAfter_.data());
     sourcePos_ = 0;
   }
   // The end is reached when the sample's last frame has left the part of
   // the history that is played.
   if (sourcePos_ >= sourceValid_ && sourceEnded_ && ++pastEnd_ >= 3) Finished = true;
+  after = sourceAfter_[sourcePos_];
   return source_[sourcePos_++];
 }
 
 void TPlayAudio::TakeSourceFrame() {
-  const TShortStereoSample f = NextSourceFrame();
+  int64_t after = 0;
+  const TShortStereoSample f = NextSourceFrame(after);
   std::copy(histL_ + 1, histL_ + 4, histL_);
   std::copy(histR_ + 1, histR_ + 4, histR_);
+  std::copy(histAfter_ + 1, histAfter_ + 4, histAfter_);
   histL_[3] = f.Le;
   histR_[3] = f.Ri;
+  histAfter_[3] = after;
 }
 
 void TPlayAudio::Resample(float* left, float* right, uint32_t frames) {
@@ -126,6 +136,8 @@ void TPlayAudio::Resample(float* left, float* right, uint32_t frames) {
     right[i] = hermite(histR_);
     phase_ += step_;
   }
+  // What is heard lies between history frames 1 and 2.
+  Position.store(histAfter_[1], std::memory_order_relaxed);
 }
 
 void TPlayAudio::RenderShort(TShortStereoSample* out, uint32_t frames) {

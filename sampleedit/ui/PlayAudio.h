@@ -54,11 +54,14 @@ class TPlayAudio : public IRenderSource {
 
  private:
   // Frames at the sample's own rate; returns those before the end (all of
-  // them while it goes on), the rest are silence.
-  uint32_t RenderSource(TShortStereoSample* out, uint32_t frames);
+  // them while it goes on), the rest are silence. With `after`, each
+  // frame's play position (of the first channel, just past it) goes there;
+  // without it, the position after the last goes to Position.
+  uint32_t RenderSource(TShortStereoSample* out, uint32_t frames, int64_t* after = nullptr);
   // The converted frames, as floats of full scale 32768.
   void Resample(float* left, float* right, uint32_t frames);
-  TShortStereoSample NextSourceFrame();
+  // The next source frame and its play position.
+  TShortStereoSample NextSourceFrame(int64_t& after);
   // Moves the next source frame into the history.
   void TakeSourceFrame();
   // The next value of a channel, advancing `pos`; false at its end.
@@ -73,7 +76,9 @@ class TPlayAudio : public IRenderSource {
   // 2, the last four source frames, and the source frames rendered ahead.
   double step_ = 1, phase_ = 0;
   float histL_[4] = {}, histR_[4] = {};
+  int64_t histAfter_[4] = {};  // the play positions of the history frames
   std::vector<TShortStereoSample> source_;
+  std::vector<int64_t> sourceAfter_;
   size_t sourcePos_ = 0, sourceValid_ = 0;
   bool sourceEnded_ = false;
   int pastEnd_ = 0;  // silent frames taken after the end

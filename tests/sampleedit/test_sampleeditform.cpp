@@ -319,6 +319,9 @@ TEST(SampleEditForm, ThePlayerConvertsToTheOutputsRate) {
     }
     EXPECT_EQ(out[static_cast<size_t>(i)].Ri, out[static_cast<size_t>(i)].Le);
   }
+  // The cursor follows what is heard (frame 19), not the frames converted
+  // ahead.
+  EXPECT_EQ(p.Position.load(), 20);
   std::vector<float> l(16), r(16);
   int played = 40;
   bool last = false;
