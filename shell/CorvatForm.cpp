@@ -118,6 +118,7 @@ TCorvatForm::~TCorvatForm() {
   StopPlayback();
   // Views and models go before the documents they show.
   for (TKeyRangeView* v : {presetKeyRanges_, splitsKeyRanges_}) v->Clear();
+  ForgetZoneEditors(nullptr);
   for (int t = 0; t < kTabs; ++t) tabs_[t].Model->SetDocument(nullptr);
   sel_ = {};
 }
@@ -761,6 +762,7 @@ void TCorvatForm::CloseTab(int tab) {
   tabs_[tab].SaveAs = false;
   tabs_[tab].Serial = 0;
   newConfig_ = true;
+  ForgetZoneEditors(tabs_[tab].Doc.get());
   tabs_[tab].Model->SetDocument(nullptr);
   tabs_[tab].Doc.reset();
   if (tab == activeTab_) {

@@ -141,6 +141,16 @@ void TCorvatForm::ShowZoneEditors() {
   if (QAction* autosort = findChild<QAction*>("tmAutosort")) autosort->setEnabled(id != nullptr);
 }
 
+void TCorvatForm::ForgetZoneEditors(const TSf2Riff* doc) {
+  const auto shows = [doc](const auto* item) { return item && (!doc || item->Sf2 == doc); };
+  if (!doc || shows(layersForm_->Preset())) {
+    layersForm_->LayersUpdate(nullptr, -1);
+    presetVolume_->SetPreset(nullptr);
+  }
+  if (shows(splitsForm_->Instrument())) splitsForm_->SplitsUpdate(nullptr, -1);
+  if (shows(igenEdit_->Instrument())) igenEdit_->SetInstrument(nullptr);
+}
+
 void TCorvatForm::CopyPasteSplit() {
   const TTreeData* d = CurTab().Model->NodeData(CurTab().Tree->currentIndex());
   if (!d || d->iType != TNodeType::nSplit || d->SLIndex <= 0 || !d->Inst) return;

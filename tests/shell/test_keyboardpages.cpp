@@ -15,10 +15,12 @@
 #include "../synth/EngineFixture.h"
 #include "ConfigStore.h"
 #include "CorvatForm.h"
+#include "LayersForm.h"
 #include "MidiInProc.h"
 #include "ScriptedPrompts.h"
 #include "ScriptedUserIO.h"
 #include "Sf2Builder.h"
+#include "SplitsForm.h"
 
 namespace zanit {
 namespace {
@@ -98,8 +100,21 @@ TEST_F(KeyboardPagesTest, PresetKeyboardPlaysTheCurrentPreset) {
   EXPECT_EQ(w.SaveCommand(), 1);
   QTest::keyRelease(kb, Qt::Key_S);
 
-  // Closing the tab stops the engine and clears the maps first.
+  // Closing the tab stops the engine and clears the maps first. The grids
+  // let go of the document before it is freed: the pages switch (and the
+  // grids lay out again) once it is gone.
+  auto* layers = w.findChild<TLayersForm*>();
+  auto* splits = w.findChild<TSplitsForm*>();
+  ASSERT_NE(layers->Preset(), nullptr);
+  int stale = 0, switches = 0;
+  for (QTabWidget* t : w.findChildren<QTabWidget*>())
+    QObject::connect(t, &QTabWidget::currentChanged, &w, [&] {
+      ++switches;
+      if (layers->Preset() || splits->Instrument()) ++stale;
+    });
   w.CloseTab(0);
+  EXPECT_GT(switches, 0);
+  EXPECT_EQ(stale, 0);
   EXPECT_EQ(w.Engine(), nullptr);
   EXPECT_EQ(w.PresetKeyRanges()->Preset(), nullptr);
   EXPECT_EQ(RenderEngine(), nullptr);
