@@ -1084,6 +1084,10 @@ void TCorvatForm::HandleArguments(const QStringList& args) {
 
 bool TCorvatForm::AskSaveChanges(int tab) {
   TSf2Riff* doc = tab >= 0 && tab < kTabs ? tabs_[tab].Doc.get() : nullptr;
+  // Changes the sample editor has not put into the document yet are offered
+  // first (they belong to the active tab's document), so that they are
+  // saved with it or knowingly dropped.
+  if (doc && tab == activeTab_ && !browsing_) sampleEdit_->CheckSaveState();
   if (!doc || !doc->FChanged) return true;
   std::string text = "The SoundFont\n\"" + doc->FileName + "\"\nhas changed! Do you want to save the changes?";
   if (!tabs_[tab].SnapshotName.empty() && tabs_[tab].SnapshotSaved) text += "\nNOTE: A Snapshot was saved recently!";

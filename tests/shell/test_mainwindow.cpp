@@ -21,6 +21,7 @@
 
 #include "ConfigStore.h"
 #include "CorvatForm.h"
+#include "SampleEditForm.h"
 #include "ScriptedPrompts.h"
 #include "ScriptedUserIO.h"
 #include "ShellRules.h"
@@ -220,6 +221,36 @@ TEST_F(MainWindowTest, SaveSaveAsAndTheSaveQuestion) {
   ASSERT_NE(w.GetCurrSf2(), nullptr);
   EXPECT_TRUE(w.GetCurrSf2()->FChanged);
   std::filesystem::rename(dir.Path().string() + ".gone", dir.Path());
+  ui.io.Answers = {TAnswer::No};
+  EXPECT_TRUE(w.CloseCommand(0));
+  EXPECT_EQ(w.GetCurrSf2(), nullptr);
+}
+
+// Closing a document offers the sample editor's uncommitted changes first:
+// Yes puts them into the document, which then counts as changed.
+TEST_F(MainWindowTest, ClosingOffersTheSampleEditorsPendingChanges) {
+  TScriptedPrompts prompts;
+  TCorvatForm w;
+  w.SetPrompts(&prompts);
+  ASSERT_TRUE(w.OpenSoundFont(bankB, 0));
+  TDocTreeModel* m = w.Model(0);
+  const QModelIndex sample = Child(m, m->RootIndex(TNodeType::nSamples), 0);
+  w.Tree(0)->setCurrentIndex(sample);
+  auto* editor = w.findChild<TSampleEditForm*>();
+  ASSERT_NE(editor, nullptr);
+  RSampleData* sd = m->NodeData(sample)->SD;
+  ASSERT_NE(sd, nullptr);
+  const uint32_t frames = sd->NumSamples;
+  editor->AddSilenceWith(TSilenceWhere::End, 100, TSilenceLoop::DoNotMove);
+  ASSERT_FALSE(w.GetCurrSf2()->FChanged);
+  const std::string pending = "You have made changes to some audio sample parameters";
+  ui.io.Answers = {TAnswer::Yes, TAnswer::Cancel};
+  EXPECT_FALSE(w.CloseCommand(0));
+  EXPECT_EQ(ui.io.Of("ask").size(), 2u);
+  EXPECT_TRUE(!ui.io.Of("ask").empty() && ui.io.Of("ask")[0].rfind(pending, 0) == 0);
+  ASSERT_NE(w.GetCurrSf2(), nullptr);
+  EXPECT_TRUE(w.GetCurrSf2()->FChanged);
+  EXPECT_EQ(sd->NumSamples, frames + 100);
   ui.io.Answers = {TAnswer::No};
   EXPECT_TRUE(w.CloseCommand(0));
   EXPECT_EQ(w.GetCurrSf2(), nullptr);
