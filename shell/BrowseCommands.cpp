@@ -60,8 +60,7 @@ void TBrowseCommands::SetBrowseDocument(std::unique_ptr<TSf2Riff> doc) {
   w_.StopPlayback();
   TDocTab& slot = w_.tabs_[TCorvatForm::kBrowseSlot];
   if (TSf2Riff* old = slot.Doc.get()) {
-    for (TKeyRangeView* v : {w_.presetKeyRanges_, w_.splitsKeyRanges_}) v->ForgetDocument(old);
-    w_.ForgetZoneEditors(old);
+    w_.ForgetZonePages(old);
     // The selection lets go of the old browse document before it is freed.
     auto& s = w_.sel_;
     if ((s.CurrentPreset && old->PresetDataExists(s.CurrentPreset)) ||

@@ -117,8 +117,7 @@ TCorvatForm::~TCorvatForm() {
   // The engine reads the documents: it stops first.
   StopPlayback();
   // Views and models go before the documents they show.
-  for (TKeyRangeView* v : {presetKeyRanges_, splitsKeyRanges_}) v->Clear();
-  ForgetZoneEditors(nullptr);
+  ForgetZonePages(nullptr);
   for (int t = 0; t < kTabs; ++t) tabs_[t].Model->SetDocument(nullptr);
   sel_ = {};
 }
@@ -752,7 +751,6 @@ void TCorvatForm::CloseTab(int tab) {
   if (tab < 0 || tab >= kTabs || !tabs_[tab].Doc) return;
   StopPlayback();
   StoreHistory(tab);
-  for (TKeyRangeView* v : {presetKeyRanges_, splitsKeyRanges_}) v->ForgetDocument(tabs_[tab].Doc.get());
   // Everything that points into the document lets go before it is freed.
   if (tab == activeTab_) sel_ = {};
   tabs_[tab].Selection = {};
@@ -762,7 +760,7 @@ void TCorvatForm::CloseTab(int tab) {
   tabs_[tab].SaveAs = false;
   tabs_[tab].Serial = 0;
   newConfig_ = true;
-  ForgetZoneEditors(tabs_[tab].Doc.get());
+  ForgetZonePages(tabs_[tab].Doc.get());
   tabs_[tab].Model->SetDocument(nullptr);
   tabs_[tab].Doc.reset();
   if (tab == activeTab_) {

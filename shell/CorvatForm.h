@@ -314,9 +314,9 @@ class TCorvatForm : public QMainWindow, public IEditorHost {
   // The grids and zone editors of the Preset and Instrument pages.
   void BuildZoneEditors();
   void ShowZoneEditors();
-  // The zone grids and the split editor let go of what they show of `doc`
-  // (of any document when null) before it is freed.
-  void ForgetZoneEditors(const TSf2Riff* doc);
+  // The key-range maps, the zone grids and the split editor let go of what
+  // they show of `doc` (of any document when null) before it is freed.
+  void ForgetZonePages(const TSf2Riff* doc);
   void CopyPasteSplit();
   void ReplaceSamples();
   void EditLayerModulators(int layer);

@@ -141,7 +141,11 @@ void TCorvatForm::ShowZoneEditors() {
   if (QAction* autosort = findChild<QAction*>("tmAutosort")) autosort->setEnabled(id != nullptr);
 }
 
-void TCorvatForm::ForgetZoneEditors(const TSf2Riff* doc) {
+void TCorvatForm::ForgetZonePages(const TSf2Riff* doc) {
+  for (TKeyRangeView* v : {presetKeyRanges_, splitsKeyRanges_}) {
+    if (doc) v->ForgetDocument(doc);
+    else v->Clear();
+  }
   const auto shows = [doc](const auto* item) { return item && (!doc || item->Sf2 == doc); };
   if (!doc || shows(layersForm_->Preset())) {
     layersForm_->LayersUpdate(nullptr, -1);
