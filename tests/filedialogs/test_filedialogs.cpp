@@ -80,6 +80,15 @@ class FileDialogsTest : public ::testing::Test {
     QTest::qWait(20);
     ASSERT_TRUE(TBankScanner::Instance().WaitIdle(10000));
   }
+  // The open dialog on the test banks, shown and listed, previewing
+  // through `host`.
+  void ShowForPreview(TfOpenSf2Dlg& d, IPreviewHost& host) {
+    d.SetPreviewHost(&host);
+    ASSERT_TRUE(d.ShowFolder(Banks()));
+    d.resize(900, 600);
+    d.show();
+    WaitListed(d);
+  }
 };
 
 TEST_F(FileDialogsTest, CompletionListsTheMatchingNamesBelowTheBox) {
@@ -382,11 +391,7 @@ TEST_F(FileDialogsTest, TabDocumentIsPreviewedWithoutASecondOpenAndKept) {
 TEST_F(FileDialogsTest, PreviewPlaysTheChosenPresetOnTheNullOutput) {
   TTestPreviewHost host;
   TfOpenSf2Dlg d;
-  d.SetPreviewHost(&host);
-  ASSERT_TRUE(d.ShowFolder(Banks()));
-  d.resize(900, 600);
-  d.show();
-  WaitListed(d);
+  ASSERT_NO_FATAL_FAILURE(ShowForPreview(d, host));
   const std::string two = (banks / "Two.sf2").string();
   d.Preview(two);
   ASSERT_TRUE(TBankScanner::Instance().WaitIdle(10000));
@@ -441,11 +446,7 @@ TEST_F(FileDialogsTest, DlsBankIsPreviewedAndPlayed) {
 
   TTestPreviewHost host;
   TfOpenSf2Dlg d;
-  d.SetPreviewHost(&host);
-  ASSERT_TRUE(d.ShowFolder(Banks()));
-  d.resize(900, 600);
-  d.show();
-  WaitListed(d);
+  ASSERT_NO_FATAL_FAILURE(ShowForPreview(d, host));
   d.Preview(dls);
   ASSERT_TRUE(TBankScanner::Instance().WaitIdle(10000));
   ASSERT_EQ(d.lbPresets->count(), 2);
