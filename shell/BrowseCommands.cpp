@@ -60,7 +60,7 @@ void TBrowseCommands::SetBrowseDocument(std::unique_ptr<TSf2Riff> doc) {
   w_.StopPlayback();
   TDocTab& slot = w_.tabs_[TCorvatForm::kBrowseSlot];
   if (TSf2Riff* old = slot.Doc.get()) {
-    w_.ForgetZonePages(old);
+    w_.ForgetDocumentPages(old);
     // The selection lets go of the old browse document before it is freed.
     auto& s = w_.sel_;
     if ((s.CurrentPreset && old->PresetDataExists(s.CurrentPreset)) ||

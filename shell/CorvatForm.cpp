@@ -117,7 +117,7 @@ TCorvatForm::~TCorvatForm() {
   // The engine reads the documents: it stops first.
   StopPlayback();
   // Views and models go before the documents they show.
-  ForgetZonePages(nullptr);
+  ForgetDocumentPages(nullptr);
   for (int t = 0; t < kTabs; ++t) tabs_[t].Model->SetDocument(nullptr);
   sel_ = {};
 }
@@ -760,7 +760,7 @@ void TCorvatForm::CloseTab(int tab) {
   tabs_[tab].SaveAs = false;
   tabs_[tab].Serial = 0;
   newConfig_ = true;
-  ForgetZonePages(tabs_[tab].Doc.get());
+  ForgetDocumentPages(tabs_[tab].Doc.get());
   tabs_[tab].Model->SetDocument(nullptr);
   tabs_[tab].Doc.reset();
   if (tab == activeTab_) {

@@ -314,9 +314,10 @@ class TCorvatForm : public QMainWindow, public IEditorHost {
   // The grids and zone editors of the Preset and Instrument pages.
   void BuildZoneEditors();
   void ShowZoneEditors();
-  // The key-range maps, the zone grids and the split editor let go of what
-  // they show of `doc` (of any document when null) before it is freed.
-  void ForgetZonePages(const TSf2Riff* doc);
+  // The key-range maps, the zone grids, the split editor and the sample
+  // editor let go of what they show of `doc` (of any document when null)
+  // before it is freed.
+  void ForgetDocumentPages(const TSf2Riff* doc);
   void CopyPasteSplit();
   void ReplaceSamples();
   void EditLayerModulators(int layer);

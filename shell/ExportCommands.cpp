@@ -21,6 +21,7 @@
 #include "NewZoneDialogs.h"
 #include "PresetExport.h"
 #include "PresetTransfer.h"
+#include "SampleEditForm.h"
 #include "Sf2Undo.h"
 
 namespace zanit {
@@ -189,6 +190,8 @@ void TCorvatForm::SavePresetsAsFilesCommand() {
   TSf2Riff* doc = CurTab().Doc.get();
   if (!doc || browsing_) return;
   StopPlayback();
+  // The files get the samples as the editor shows them, or as they were.
+  sampleEdit_->CheckSaveState();
   const TAnswer a = UserIO().AskCaptioned("Save preset(s) to file(s)",
                                           "Save only selected preset(s) (Yes) or ALL presets (Yes To All)?",
                                           btnYes | btnCancel | btnYesToAll);

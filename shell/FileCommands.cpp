@@ -22,6 +22,7 @@
 #include "Render.h"
 #include "SetupSettings.h"
 #include "SfzExport.h"
+#include "SampleEditForm.h"
 #include "Snapshot.h"
 
 namespace zanit {
@@ -207,6 +208,7 @@ void TCorvatForm::ShowAboutThemes() {
 void TCorvatForm::ExportSfzCommand() {
   TSf2Riff* doc = CurTab().Doc.get();
   if (!doc || browsing_) return;
+  sampleEdit_->CheckSaveState();
   std::string dir = ConfigStore().ReadString("Files", "Last SFZ export path", "");
   if (!prompts_->ChooseFolder("Export SFZ into folder", dir)) return;
   TSfzExport r;
@@ -228,6 +230,8 @@ void TCorvatForm::ExportSfzCommand() {
 bool TCorvatForm::SnapshotCommand() {
   TSf2Riff* doc = CurTab().Doc.get();
   if (!doc || browsing_) return false;
+  // As before a save: the sample editor's changes go in first or are dropped.
+  sampleEdit_->CheckSaveState();
   ConfigStore cs;
   const std::filesystem::path fp(doc->FileName);
   std::string base = (fp.parent_path() / fp.stem()).string();

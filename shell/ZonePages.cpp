@@ -16,6 +16,7 @@
 #include "ChangeParamAllForm.h"
 #include "CorvatForm.h"
 #include "ReplaceSamplesForm.h"
+#include "SampleEditForm.h"
 #include "Sf2Edit.h"
 #include "UserIO.h"
 
@@ -141,7 +142,7 @@ void TCorvatForm::ShowZoneEditors() {
   if (QAction* autosort = findChild<QAction*>("tmAutosort")) autosort->setEnabled(id != nullptr);
 }
 
-void TCorvatForm::ForgetZonePages(const TSf2Riff* doc) {
+void TCorvatForm::ForgetDocumentPages(const TSf2Riff* doc) {
   for (TKeyRangeView* v : {presetKeyRanges_, splitsKeyRanges_}) {
     if (doc) v->ForgetDocument(doc);
     else v->Clear();
@@ -153,6 +154,7 @@ void TCorvatForm::ForgetZonePages(const TSf2Riff* doc) {
   }
   if (shows(splitsForm_->Instrument())) splitsForm_->SplitsUpdate(nullptr, -1);
   if (shows(igenEdit_->Instrument())) igenEdit_->SetInstrument(nullptr);
+  sampleEdit_->ForgetDocument(doc);
 }
 
 void TCorvatForm::CopyPasteSplit() {

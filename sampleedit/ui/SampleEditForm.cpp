@@ -1170,6 +1170,14 @@ void TSampleEditForm::CheckSaveState() {
   }
 }
 
+void TSampleEditForm::ForgetDocument(const TSf2Riff* doc) {
+  // The split is only compared with the document's instruments, never read.
+  if (!doc || (splitInst_ && doc->IndexOfInst(splitInst_) >= 0)) splitInst_ = nullptr, splitNr_ = -1;
+  if (!work_.Doc || (doc && work_.Doc != doc)) return;
+  work_.HeaderPending = work_.WavePending = false;
+  ShowSampleData(nullptr);
+}
+
 void TSampleEditForm::btnPlayWaveClick() {
   const RSampleData* sd = work_.SampleData;
   const TWaveData* pts = work_.Points();

@@ -51,6 +51,10 @@ class TSampleEditForm : public QWidget {
   void ShowSplitData();
   // Offers pending changes for commit (before another sample or a save).
   void CheckSaveState();
+  // `doc` is about to be freed (null: every document): when the editor
+  // shows one of its samples, it lets go without asking (the changes were
+  // offered before the close) and shows nothing.
+  void ForgetDocument(const TSf2Riff* doc);
   // How the player reaches the sound card (tests: a null output).
   using TOutputFactory = std::function<std::unique_ptr<IAudioOutput>(uint32_t rate)>;
   void SetOutputFactory(TOutputFactory f) { outputFactory_ = std::move(f); }

@@ -226,9 +226,11 @@ TEST_F(MainWindowTest, SaveSaveAsAndTheSaveQuestion) {
   EXPECT_EQ(w.GetCurrSf2(), nullptr);
 }
 
-// Closing a document offers the sample editor's uncommitted changes first:
-// Yes puts them into the document, which then counts as changed.
-TEST_F(MainWindowTest, ClosingOffersTheSampleEditorsPendingChanges) {
+// Closing a document, like a snapshot, offers the sample editor's
+// uncommitted changes first: Yes puts them into the document, which then
+// counts as changed. Once the document is closed, the editor shows nothing
+// of it.
+TEST_F(MainWindowTest, ClosingAndSnapshotsOfferTheSampleEditorsPendingChanges) {
   TScriptedPrompts prompts;
   TCorvatForm w;
   w.SetPrompts(&prompts);
@@ -241,19 +243,40 @@ TEST_F(MainWindowTest, ClosingOffersTheSampleEditorsPendingChanges) {
   RSampleData* sd = m->NodeData(sample)->SD;
   ASSERT_NE(sd, nullptr);
   const uint32_t frames = sd->NumSamples;
+  const std::string pending = "You have made changes to some audio sample parameters";
+  const auto askedFirst = [&] { return !ui.io.Of("ask").empty() && ui.io.Of("ask")[0].rfind(pending, 0) == 0; };
+
+  editor->AddSilenceWith(TSilenceWhere::End, 50, TSilenceLoop::DoNotMove);
+  ui.io.Answers = {TAnswer::Yes};
+  ASSERT_TRUE(w.SnapshotCommand());
+  EXPECT_TRUE(askedFirst());
+  EXPECT_EQ(sd->NumSamples, frames + 50);
+  std::string snap;
+  for (const auto& e : std::filesystem::directory_iterator(dir.Path()))
+    if (e.path().extension() == ".snap") snap = e.path().string();
+  ASSERT_FALSE(snap.empty());
+  const TSf2Riff fromSnap(snap, true);
+  const auto same = std::find_if(fromSnap.AllSamples.begin(), fromSnap.AllSamples.end(),
+                                 [&](const auto& s) { return s->SName == sd->SName; });
+  ASSERT_NE(same, fromSnap.AllSamples.end());
+  EXPECT_EQ((*same)->NumSamples, frames + 50);
+  ASSERT_EQ(w.SaveCommand(), 0);
+  ui.io.Shown.clear();
+
   editor->AddSilenceWith(TSilenceWhere::End, 100, TSilenceLoop::DoNotMove);
   ASSERT_FALSE(w.GetCurrSf2()->FChanged);
-  const std::string pending = "You have made changes to some audio sample parameters";
   ui.io.Answers = {TAnswer::Yes, TAnswer::Cancel};
   EXPECT_FALSE(w.CloseCommand(0));
   EXPECT_EQ(ui.io.Of("ask").size(), 2u);
-  EXPECT_TRUE(!ui.io.Of("ask").empty() && ui.io.Of("ask")[0].rfind(pending, 0) == 0);
+  EXPECT_TRUE(askedFirst());
   ASSERT_NE(w.GetCurrSf2(), nullptr);
   EXPECT_TRUE(w.GetCurrSf2()->FChanged);
-  EXPECT_EQ(sd->NumSamples, frames + 100);
+  EXPECT_EQ(sd->NumSamples, frames + 150);
   ui.io.Answers = {TAnswer::No};
   EXPECT_TRUE(w.CloseCommand(0));
   EXPECT_EQ(w.GetCurrSf2(), nullptr);
+  EXPECT_TRUE(editor->stCaption->text().isEmpty());
+  EXPECT_EQ(editor->lbUsedBy->count(), 0);
 }
 
 // Save As with the compressed file type: the tab then shows the SF3 file,
