@@ -332,6 +332,44 @@ bool SourceIdOf(const TSf2Riff& doc, const TFileStream& f, TSourceId& id) {
   return true;
 }
 
+// Samples kept for undo (deleted, see Sf2Retired.h) may read their points
+// from the companion that is about to be replaced or removed; the new one
+// does not hold them, so their points go into memory first.
+void KeepRetiredCompanionData(TSf2Riff& doc, const std::string& swavPath) {
+  if (!doc.Retired) return;
+  const std::string target = Normal(swavPath);
+  std::shared_ptr<TFileStream> old;
+  bool opened = false;
+  for (auto& r : doc.Retired->Samples) {
+    RSampleData& sd = *r.Obj;
+    if (sd.Wave || !sd.sampleFile || Normal(sd.sampleFile->sFilename) != target) continue;
+    if (!opened) {
+      old = TFileStream::OpenRead(swavPath);
+      opened = true;
+    }
+    TsampleFile& sf = *sd.sampleFile;
+    const uint64_t n = sd.NumSamples;
+    const bool plain = sf.sFormat == 1 && sf.SmplSize == 2 && !sf.IsStereo;
+    if (old && plain && sf.FPos <= old->Size() && 2 * n <= old->Size() - sf.FPos) {
+      try {
+        std::vector<uint8_t> bytes(2 * n);
+        if (old->ReadExact(sf.FPos, bytes.data(), bytes.size())) {
+          auto wave = std::make_shared<TWaveData>(n);
+          for (size_t i = 0; i < n; ++i) (*wave)[i] = static_cast<int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+          sd.Wave = std::move(wave);
+          sd.WaveX.reset();
+          sd.sampleFile.reset();
+          sd.wChanged = true;
+          sd.Changed = true;
+          continue;
+        }
+      } catch (const std::bad_alloc&) {
+      }
+    }
+    sf.FPos = kNoData;  // unreadable before, and not in the new companion either
+  }
+}
+
 }  // namespace
 
 std::string CompanionName(const std::string& snapPath) {
@@ -506,6 +544,7 @@ bool WriteSnapshot(TSf2Riff& doc, const std::string& path) {
     SaveFailed();
     return false;
   }
+  KeepRetiredCompanionData(doc, swavPath);
   std::error_code ec;
   if (swav.Position() == 0) {
     swav.Discard();

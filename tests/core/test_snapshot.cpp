@@ -288,6 +288,32 @@ TEST(Snapshot, CompanionFileComesAndGoes) {
                                            "\"\nSome samples may not be accessible!"));
 }
 
+TEST(Snapshot, DeletedSampleKeepsItsDataWhenTheCompanionIsRewritten) {
+  // A document read from a snapshot reads its changed samples from the
+  // companion. A sample deleted there, then the snapshot written over the
+  // same files (the companion no longer holds it and the others move), then
+  // the deletion undone: the sample still has its own points.
+  TSnapFixture f;
+  for (int i = 0; i < 2; ++i) {
+    RSampleData* s = f.doc->AllSamples[i].get();
+    f.doc->SetWave(s, std::make_shared<const TWaveData>(TWaveData(300, 100 + i)), nullptr);
+    s->wChanged = true;
+  }
+  ASSERT_TRUE(WriteSnapshot(*f.doc, f.snap.string()));
+  auto back = f.ReadBack();
+  RSampleData* mono = back->AllSamples[0].get();
+  ASSERT_FALSE(mono->WaveLoaded());
+  ASSERT_TRUE(AddUndoState(back.get(), UndoDelSample));
+  ASSERT_EQ(DeleteSample(back.get(), mono), 1);
+  ASSERT_TRUE(WriteSnapshot(*back, f.snap.string()));
+  RestoreUndoState(back.get());
+  ASSERT_EQ(back->AllSamples[0].get(), mono);
+  ASSERT_TRUE(back->GetRSampleDataWav(mono));
+  EXPECT_EQ(*mono->Wave, TWaveData(300, 100));
+  ASSERT_TRUE(back->GetRSampleDataWav(back->AllSamples[1].get()));
+  EXPECT_EQ(*back->AllSamples[1]->Wave, TWaveData(300, 101));
+}
+
 TEST(Snapshot, KeepsTwentyFourBitData) {
   TFixBank b = Bank();
   b.ifil = {2, 4};
