@@ -4,6 +4,7 @@
 #include <map>
 
 #include "SafeFile.h"
+#include "Sf2Retired.h"
 #include "Trace.h"
 #include "UserIO.h"
 
@@ -127,7 +128,12 @@ bool RenamePresetTo(TSf2Riff* doc, RPresetData* pd, int bank, int preset, const 
   const bool rename = !n.empty() && n != pd->PresetName;
   if (!move && !rename) return false;
   if (!AddUndoState(doc, UndoEditPreset, {pd, nullptr, nullptr})) return false;
-  if (move) ChangePresetNumber(doc, pd->Bank, pd->Preset, bank, preset);
+  if (move) {
+    // This very preset: another one may share its old bank:preset.
+    pd->Bank = static_cast<uint8_t>(bank);
+    pd->Preset = static_cast<uint8_t>(preset);
+    Touch(doc);
+  }
   if (rename) pd->PresetName = n;
   pd->PChanged = true;
   doc->FChanged = true;

@@ -147,6 +147,23 @@ TEST(PresetTransfer, RenamingAndNamesByRuleCanBeUndone) {
   EXPECT_EQ(At(*doc, 0, 3)->PresetName, "P0_3");
 }
 
+TEST(PresetTransfer, MovingOneOfTwoPresetsOnTheSameSlotMovesThatOne) {
+  // Banks can hold two presets at one bank:preset; the one renamed is the
+  // one that moves (and its undo state puts it back).
+  TTempDir dir;
+  TUserIOScope ui;
+  auto doc = Bank(dir, "a.sf2", {{0, 0}, {0, 0}});
+  ASSERT_EQ(doc->AllPresets.size(), 2u);
+  RPresetData* first = doc->AllPresets[0].get();
+  RPresetData* second = doc->AllPresets[1].get();
+  ASSERT_TRUE(RenamePresetTo(doc.get(), second, 0, 5, second->PresetName));
+  EXPECT_EQ(std::make_pair(int(second->Bank), int(second->Preset)), std::make_pair(0, 5));
+  EXPECT_EQ(std::make_pair(int(first->Bank), int(first->Preset)), std::make_pair(0, 0));
+  RestoreUndoState(doc.get());
+  EXPECT_EQ(second->Preset, 0);
+  EXPECT_EQ(first->Preset, 0);
+}
+
 TEST(PresetTransfer, PurgeCountsAndLeavesItsState) {
   TTempDir dir;
   TUserIOScope ui;
