@@ -408,6 +408,7 @@ bool WriteSnapshot(TSf2Riff& doc, const std::string& path) {
   // New positions of samples stored in the companion, to follow it once it
   // replaces the old one.
   std::vector<std::pair<RSampleData*, uint64_t>> stored;
+  std::vector<RSampleData*> withoutData;
   std::vector<std::pair<uint16_t, uint64_t>> lowBytes;
   TOut o;
   try {
@@ -455,6 +456,7 @@ bool WriteSnapshot(TSf2Riff& doc, const std::string& path) {
       o.U8(1);
       if (!wave) {
         o.U64(kNoData);  // reads back as a sample without data
+        withoutData.push_back(&s);
         continue;
       }
       const uint64_t at = swav.Position();
@@ -545,6 +547,11 @@ bool WriteSnapshot(TSf2Riff& doc, const std::string& path) {
     return false;
   }
   KeepRetiredCompanionData(doc, swavPath);
+  // Samples that could not be read from the old companion are not in the
+  // new one either: they must not read whatever lies at their old place.
+  const std::string target = Normal(swavPath);
+  for (RSampleData* sd : withoutData)
+    if (sd->sampleFile && Normal(sd->sampleFile->sFilename) == target) sd->sampleFile->FPos = kNoData;
   std::error_code ec;
   if (swav.Position() == 0) {
     swav.Discard();
@@ -556,7 +563,6 @@ bool WriteSnapshot(TSf2Riff& doc, const std::string& path) {
     return false;
   }
   // Samples that read their data from the companion now find it at the new place.
-  const std::string target = Normal(swavPath);
   for (auto& [sd, at] : stored)
     if (sd->sampleFile && Normal(sd->sampleFile->sFilename) == target) *sd->sampleFile = {at, 1, 2, swavPath, false};
   return true;

@@ -314,6 +314,32 @@ TEST(Snapshot, DeletedSampleKeepsItsDataWhenTheCompanionIsRewritten) {
   EXPECT_EQ(*back->AllSamples[1]->Wave, TWaveData(300, 101));
 }
 
+TEST(Snapshot, SampleWithoutDataGetsNoneFromARewrittenCompanion) {
+  // Opened without its companion, the snapshot's changed sample has no data;
+  // written again with another sample changed, the new companion must not
+  // give it that sample's points.
+  TSnapFixture f;
+  RSampleData* mono = f.doc->AllSamples[0].get();
+  f.doc->SetWave(mono, std::make_shared<const TWaveData>(TWaveData(300, 100)), nullptr);
+  mono->wChanged = true;
+  ASSERT_TRUE(WriteSnapshot(*f.doc, f.snap.string()));
+  fs::remove(f.dir / "bank.swav");
+  TUserIOScope ui;
+  auto lost = f.ReadBack();
+  RSampleData* noData = lost->AllSamples[0].get();
+  ASSERT_FALSE(lost->GetRSampleDataWav(noData));
+  RSampleData* pr = lost->AllSamples[2].get();
+  lost->SetWave(pr, std::make_shared<const TWaveData>(TWaveData(300, 102)), nullptr);
+  pr->wChanged = true;
+  ASSERT_TRUE(WriteSnapshot(*lost, f.snap.string()));
+  EXPECT_FALSE(lost->GetRSampleDataWav(noData));
+  EXPECT_EQ(noData->Wave, nullptr);
+  auto again = f.ReadBack();
+  EXPECT_FALSE(again->GetRSampleDataWav(again->AllSamples[0].get()));
+  ASSERT_TRUE(again->GetRSampleDataWav(again->AllSamples[2].get()));
+  EXPECT_EQ(*again->AllSamples[2]->Wave, TWaveData(300, 102));
+}
+
 TEST(Snapshot, KeepsTwentyFourBitData) {
   TFixBank b = Bank();
   b.ifil = {2, 4};
