@@ -435,6 +435,8 @@ bool CommitHeader(TSampleWork& w, bool updateLinkLoop, const TUndoRecorder& reco
     if (updateLinkLoop) {
       p->Startloop = static_cast<uint32_t>(w.LoopStart);
       p->Endloop = static_cast<uint32_t>(w.LoopEnd);
+      w.SampleDataLinkX.Startloop = p->Startloop;
+      w.SampleDataLinkX.Endloop = p->Endloop;
     }
     p->NumSamples = p->Wave ? std::min<uint32_t>(lx.NumSamples, static_cast<uint32_t>(p->Wave->size())) : lx.NumSamples;
     ClampLoop(*p);
@@ -469,7 +471,13 @@ bool CommitWave(TSampleWork& w, const TUndoRecorder& recordUndo) {
   }
   w.SampleDataX.wChanged = true;
   if (withLink) {
-    put(*w.SampleDataLink, *w.WaveCopyLink);
+    RSampleData& p = *w.SampleDataLink;
+    put(p, *w.WaveCopyLink);
+    // The partner's loop moves with its own data in the same way.
+    if (LoopFits(w.SampleDataLinkX.Startloop, w.SampleDataLinkX.Endloop, p.NumSamples)) {
+      p.Startloop = w.SampleDataLinkX.Startloop;
+      p.Endloop = w.SampleDataLinkX.Endloop;
+    }
     w.SampleDataLinkX.wChanged = true;
   }
   Changed(w);

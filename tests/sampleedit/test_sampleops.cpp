@@ -257,6 +257,38 @@ TEST(SampleOps, HeaderCommitKeepsLengthsWithinTheData) {
   EXPECT_EQ(f.S(1)->Endloop, 5099u);
 }
 
+// Silence added or deleted on both sides of a pair: after the header and the
+// wave commit each side's loop sits where its audio moved, as the sample's
+// own does.
+TEST(SampleOps, PartnerLoopFollowsItsDataThroughBothCommits) {
+  struct Case {
+    const char* what;
+    void (*edit)(TSampleWork&);
+    bool updateLinkLoop;
+    TSpan sample, partner;
+  };
+  const Case cases[] = {
+      {"silent end, loop into it, partner takes the loop",
+       [](TSampleWork& w) { AddSilence(w, TSilenceWhere::End, 100, TSilenceLoop::ToSilence, true); }, true,
+       Span(3000, 3099), Span(3000, 3099)},
+      {"silent start, loop moved along",
+       [](TSampleWork& w) { AddSilence(w, TSilenceWhere::Beginning, 100, TSilenceLoop::TowardsEnd, true); }, false,
+       Span(600, 1100), Span(200, 2100)},
+      {"leading frames deleted", [](TSampleWork& w) { DeleteSilence(w, 50); }, false, Span(450, 950), Span(50, 1950)},
+  };
+  for (const Case& c : cases) {
+    TFixture f;
+    f.S(1)->NumSamples = 3000;  // as long as its partner (a committed trim)
+    TSampleWork& w = f.Load(1);
+    c.edit(w);
+    ASSERT_TRUE(CommitHeader(w, c.updateLinkLoop, f.Undo())) << c.what;
+    ASSERT_TRUE(CommitWave(w, f.Undo())) << c.what;
+    EXPECT_EQ(Span(f.S(1)->Startloop, f.S(1)->Endloop), c.sample) << c.what;
+    EXPECT_EQ(Span(f.S(2)->Startloop, f.S(2)->Endloop), c.partner) << c.what;
+    EXPECT_LT(f.S(2)->Endloop, f.S(2)->NumSamples) << c.what;
+  }
+}
+
 TEST(SampleOps, RootKeyCorrectionAndLinks) {
   TFixture f;
   TSampleWork& w = f.Load(1);
