@@ -668,7 +668,14 @@ bool TSampleEditForm::CanEdit() const {
          !IsRomType(work_.SampleData->SampleType) && work_.SampleDataX.NumSamples > 0;
 }
 
-bool TSampleEditForm::Undo(TUndoActions kind) { return host_ && host_->RecordUndo(kind); }
+bool TSampleEditForm::Undo(TUndoActions kind) {
+  if (!host_) return false;
+  // A single-sample state is of the window's selected sample; changes offered
+  // on the way out (another sample or no sample selected by now) are kept
+  // with every sample's state instead.
+  if (kind == UndoEditSample && host_->CurrentSelection().CurrentSample != work_.SampleData) kind = UndoEditSamples;
+  return host_->RecordUndo(kind);
+}
 
 void TSampleEditForm::NotifyChanged() {
   if (!host_) return;

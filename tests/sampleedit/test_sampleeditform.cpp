@@ -168,6 +168,31 @@ TEST(SampleEditForm, DraggingLoopPointsAndCommitWithUndo) {
   EXPECT_EQ(f.Cell(1).toStdString(), "5000 - 15000");
 }
 
+// Pending changes committed on the way out (another sample selected, or a
+// save while no sample is selected) get an undo state of the sample they
+// belong to.
+TEST(SampleEditForm, ChangesCommittedOnLeavingAreUndoneOnTheirSample) {
+  TFixture f;
+  f.Show(0);
+  f.form->btnLoopEndDown->click();
+  f.Show(1);  // the window selects sample 1, then the editor offers the change (Yes)
+  EXPECT_TRUE(f.io.Saw("ask", "You have made changes to some audio sample parameters, but not update the SoundFont "
+                              "yet. Update the SoundFont now [=Yes] or ignore?"));
+  EXPECT_EQ(f.S(0)->Endloop, 14999u);
+  ASSERT_EQ(f.host.Doc->UndoStates.size(), 1u);
+  RestoreUndoState(f.host.Doc.get());
+  EXPECT_EQ(f.S(0)->Endloop, 15000u);
+
+  f.Show(0);
+  f.form->btnLoopEndDown->click();
+  f.host.Sel.CurrentSample = nullptr;  // a preset is selected when the file is saved
+  f.form->CheckSaveState();
+  EXPECT_EQ(f.S(0)->Endloop, 14999u);
+  ASSERT_EQ(f.host.Doc->UndoStates.size(), 1u);
+  RestoreUndoState(f.host.Doc.get());
+  EXPECT_EQ(f.S(0)->Endloop, 15000u);
+}
+
 TEST(SampleEditForm, ToolsCommitAndTheEditorUndo) {
   TFixture f;
   f.Show(0);
