@@ -385,9 +385,11 @@ namespace {
 void DeleteFront(RSampleData& sd, RSampleDataX& x, std::optional<TWaveData>& copy, int64_t n) {
   const uint32_t un = static_cast<uint32_t>(n);
   x.NumSamples -= un;
-  // A loop point inside the deleted part goes to the new first frame.
-  x.Startloop = sd.Startloop >= un ? sd.Startloop - un : 0;
-  x.Endloop = sd.Endloop >= un ? sd.Endloop - un : 0;
+  // A loop point inside the deleted part goes to the new first frame. The
+  // header copy holds the loop of the audio as edited so far (an earlier
+  // deletion already moved it).
+  x.Startloop = x.Startloop >= un ? x.Startloop - un : 0;
+  x.Endloop = x.Endloop >= un ? x.Endloop - un : 0;
   if (!copy) copy = FirstFrames(nullptr, sd, sd.NumSamples);
   copy->erase(copy->begin(), copy->begin() + std::min<int64_t>(n, static_cast<int64_t>(copy->size())));
 }

@@ -210,6 +210,19 @@ TEST(SampleOps, Silence) {
   EXPECT_EQ(p.WaveCopyLink->size(), 2500u);
 }
 
+// Leading frames deleted in two goes move the loops as far as the audio.
+TEST(SampleOps, DeletingSilenceTwiceMovesTheLoopsByBoth) {
+  TFixture f;
+  TSampleWork& w = f.Load(1);  // loop 500..1000, partner 3000 frames looped 100..2000
+  ASSERT_EQ(DeleteSilence(w, 30), "");
+  ASSERT_EQ(DeleteSilence(w, 30), "");
+  EXPECT_EQ(w.WaveCopy->size(), 4940u);
+  EXPECT_EQ(w.SampleDataX.NumSamples, 4940u);
+  EXPECT_EQ(LoopOf(w), Span(440, 940));
+  EXPECT_EQ(Span(w.SampleDataLinkX.Startloop, w.SampleDataLinkX.Endloop), Span(40, 1940));
+  EXPECT_EQ(w.SampleDataLinkX.NumSamples, 2940u);
+}
+
 TEST(SampleOps, CommitUndoAndRevertKeepDataInMemory) {
   TFixture f;
   TSampleWork& w = f.Load(0);
