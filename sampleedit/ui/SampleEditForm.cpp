@@ -735,7 +735,8 @@ void TSampleEditForm::ShowSampleData(RSampleData* sd) {
   {
     QSignalBlocker b1(seNewRoot), b2(sePitchCorr);
     seNewRoot->setValue(work_.SampleDataX.OriginalKey);
-    sePitchCorr->setValue(0);
+    // The sample's own correction: a pitch change takes it into the data.
+    sePitchCorr->setValue(work_.SampleDataX.Correction);
   }
   btnApplyPitch->setEnabled(false);
   ShowSplitData();

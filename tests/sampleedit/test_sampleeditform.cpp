@@ -271,6 +271,21 @@ TEST(SampleEditForm, PitchChangeAndEqualizer) {
   EXPECT_FALSE(f.form->Work().WaveCopy);
 }
 
+// The pitch panel starts from the sample's correction, so a new root keeps
+// every key sounding as before even where the sample was fine-tuned.
+TEST(SampleEditForm, PitchChangeTakesTheSamplesCorrectionIntoTheData) {
+  TFixture f;
+  f.S(0)->Correction = -30;
+  f.Show(0);
+  EXPECT_EQ(f.form->sePitchCorr->value(), -30);
+  EXPECT_FALSE(f.form->btnApplyPitch->isEnabled());
+  f.form->seNewRoot->setValue(62);
+  f.form->btnApplyPitch->click();
+  EXPECT_EQ(f.S(0)->OriginalKey, 62);
+  EXPECT_EQ(f.S(0)->Correction, 0);
+  EXPECT_NEAR(double(f.S(0)->NumSamples), 20000 * std::pow(2.0, -2 / 12.0 + 30 / 1200.0), 2);
+}
+
 TEST(SampleEditForm, ThePlayerPlaysItsOwnSnapshot) {
   TFixture f;
   f.Show(0);
