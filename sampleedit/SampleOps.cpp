@@ -99,6 +99,7 @@ const TWaveData* TSampleWork::LinkPoints() const {
 }
 
 void RefreshLink(TSampleWork& w) {
+  RSampleData* const before = w.SampleDataLink;
   w.SampleDataLink = nullptr;
   w.SampleDataLinkX = {};
   RSampleData* sd = w.SampleData;
@@ -110,6 +111,8 @@ void RefreshLink(TSampleWork& w) {
     w.SampleDataLinkX = HeaderOf(*p);
     w.Doc->GetRSampleDataWav(p);
   }
+  // Audio edited for another partner must not be committed into this one.
+  if (w.SampleDataLink != before) w.WaveCopyLink.reset();
 }
 
 TLoadResult LoadSampleWork(TSf2Riff& doc, RSampleData* sd, TSampleWork& w) {

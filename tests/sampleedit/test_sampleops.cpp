@@ -331,6 +331,22 @@ TEST(SampleOps, RootKeyCorrectionAndLinks) {
   EXPECT_EQ(KeyText(69, 440, true), "69 (A3=440.0Hz)");
 }
 
+// Audio edited for the old partner never reaches the sample linked instead.
+TEST(SampleOps, ChangingTheLinkDropsTheOldPartnersEditedAudio) {
+  TFixture f;
+  TSampleWork& w = f.Load(1);
+  AddSilence(w, TSilenceWhere::End, 10, TSilenceLoop::DoNotMove, true);
+  ASSERT_TRUE(w.WaveCopyLink);
+  ASSERT_TRUE(f.doc->GetRSampleDataWav(f.S(0)));
+  const TWaveArr mono = f.S(0)->Wave;
+  ChangeLink(w, f.S(0));
+  EXPECT_FALSE(w.WaveCopyLink);
+  ASSERT_TRUE(CommitWave(w, f.Undo()));
+  EXPECT_EQ(f.S(0)->Wave, mono);
+  EXPECT_EQ(f.S(0)->NumSamples, 5000u);
+  EXPECT_EQ(f.S(1)->NumSamples, 5010u);
+}
+
 TEST(SampleOps, WavExport) {
   TFixture f;
   TSampleWork& w = f.Load(2);  // the right one of the pair, shorter than its partner
