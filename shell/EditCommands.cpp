@@ -307,6 +307,7 @@ void TCorvatForm::NewSplitsCommand(bool direct) {
     return;
   }
   const int splitsBefore = id->numSplits();
+  bool globalPasted = false;  // changes the instrument without adding a split
   QApplication::setOverrideCursor(Qt::WaitCursor);
   int keep = 0;
   if (dlg->SamplesOrSplits() == 1) {
@@ -331,7 +332,10 @@ void TCorvatForm::NewSplitsCommand(bool direct) {
     for (size_t i = 0; i < entries.size(); ++i) {
       if (!entries[i].second) continue;
       RSampleData* pasted = PasteSplit(srcInst, id, static_cast<int>(i));
-      if (i == 0) continue;
+      if (i == 0) {
+        globalPasted = true;
+        continue;
+      }
       if (!pasted) {
         UserIO().Error("Could not find sample to paste!");
         continue;
@@ -354,7 +358,7 @@ void TCorvatForm::NewSplitsCommand(bool direct) {
     keep = 0;
   }
   QApplication::restoreOverrideCursor();
-  if (!direct && id->numSplits() == splitsBefore) {
+  if (!direct && id->numSplits() == splitsBefore && !globalPasted) {
     // Nothing was checked: no change, no undo state.
     DeleteUndo();
     return;

@@ -347,6 +347,50 @@ TEST_F(EditCommandsTest, SplitsFromAnotherInstrumentKeepStereoPairs) {
   EXPECT_EQ(doc->AllSamples.size(), 3u);
 }
 
+// Only the global split of another instrument checked: the target's global
+// split takes it over, and that change can be undone like any other.
+TEST_F(EditCommandsTest, NewSplitsWithOnlyTheGlobalSplitCanBeUndone) {
+  TCorvatForm w;
+  Hook(w);
+  BuildBank(w);
+  TSf2Riff* doc = w.GetCurrSf2();
+  RInstData* lead = doc->AllInsts[0].get();
+  lead->SplitIGENs[0].Gens[gPan] = {true, 200};
+  lead->SplitIGENs[0].numGens = 1;
+  dialogs.push_back([](QDialog& d) {
+    auto& f = dynamic_cast<TNewSplitsForm&>(d);
+    f.edName->setText("Other");
+    f.rbSamples->click();
+    f.CheckAll(false);
+    f.clbSamples->item(0)->setCheckState(Qt::Checked);
+    return static_cast<int>(QDialog::Accepted);
+  });
+  w.Action("actNewInstrument")->trigger();
+  ASSERT_EQ(doc->AllInsts.size(), 2u);
+  RInstData* other = doc->AllInsts[1].get();
+  ASSERT_FALSE(other->SplitIGENs[0].Gens[gPan].Defined);
+  Focus(w, w.Model(0)->IndexOfInstrument(other));
+  const size_t states = doc->UndoStates.size();
+  dialogs.push_back([&](QDialog& d) {
+    auto& f = dynamic_cast<TNewSplitsForm&>(d);
+    f.rbSplits->click();
+    f.cbSourceInstru->setCurrentIndex(f.cbSourceInstru->findText("Lead"));
+    EXPECT_EQ(f.SourceInstrument(), lead);
+    f.CheckAll(false);
+    f.clbSamples->item(0)->setCheckState(Qt::Checked);  // "Global"
+    return static_cast<int>(QDialog::Accepted);
+  });
+  w.Action("actNewSplit")->trigger();
+  EXPECT_EQ(other->numSplits(), 2);
+  EXPECT_TRUE(other->SplitIGENs[0].Gens[gPan].Defined);
+  EXPECT_EQ(other->SplitIGENs[0].Gens[gPan].Amount, 200);
+  ASSERT_EQ(doc->UndoStates.size(), states + 1);
+  EXPECT_EQ(doc->UndoStates.back()->UndoAction, UndoEditInstr);
+  w.Action("actUndo")->trigger();
+  EXPECT_FALSE(other->SplitIGENs[0].Gens[gPan].Defined);
+  EXPECT_EQ(other->numSplits(), 2);
+}
+
 TEST_F(EditCommandsTest, UndoHintListsSixStatesAndCounts) {
   TCorvatForm w;
   Hook(w);
