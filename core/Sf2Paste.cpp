@@ -28,8 +28,8 @@ int CopySamplesWithPartners(TSf2Riff* doc, TSf2Riff* source, std::vector<RSample
     if (progress && UserIO().ProgressStep(static_cast<int>(i), "")) break;
     RSampleData* copy = nullptr;
     if (!CopySampleToDocument(doc, source, sd, false, copy) || !copy) continue;
-    if (target) CreateNewSplit(target, copy);
     ++added;
+    RSampleData* newPartner = nullptr;  // a partner copied here gets its split too
     if (IsStereoPair(sd)) {
       RSampleData* partner = sd->SampleLink;
       for (size_t j = i + 1; j < work.size(); ++j)
@@ -37,11 +37,14 @@ int CopySamplesWithPartners(TSf2Riff* doc, TSf2Riff* source, std::vector<RSample
       RSampleData* pcopy = nullptr;
       if (CopySampleToDocument(doc, source, partner, false, pcopy) && pcopy) {
         ++added;
-        LinkStereoPair(copy, pcopy);
-        if (target) CreateNewSplit(target, pcopy);
-      } else if (pcopy) {
-        LinkStereoPair(copy, pcopy);
+        newPartner = pcopy;
       }
+      if (pcopy) LinkStereoPair(copy, pcopy);
+    }
+    // The splits after the link, so that both get the pair's pan.
+    if (target) {
+      CreateNewSplit(target, copy);
+      if (newPartner) CreateNewSplit(target, newPartner);
     }
   }
   if (progress) UserIO().ProgressEnd();

@@ -187,6 +187,28 @@ TEST(Sf2Edit, NewSplitPansLinkedSamples) {
   EXPECT_EQ(ID->numSplits(), 3);
 }
 
+// Samples of a pair copied from another document into an instrument: each
+// copy gets its split, panned as a linked pair is, whichever of the two was
+// asked for.
+TEST(Sf2Edit, CopiedPairGetsPannedSplits) {
+  TTempDir dir;
+  auto src = Open(dir, PairBank(), "pair.sf2");
+  for (int asked : {1, 2}) {
+    TSf2Riff dst("dst.sf2", false, false, true);
+    RInstData* ID = CreateNewInstrument(&dst, "New", false);
+    ASSERT_EQ(CopySamplesWithPartners(&dst, src.get(), {src->AllSamples[asked].get()}, ID), 2);
+    ASSERT_EQ(ID->numSplits(), 3) << asked;
+    for (int z = 1; z < 3; ++z) {
+      const RInstGenList& S = ID->SplitIGENs[z];
+      ASSERT_TRUE(S.Sample);
+      EXPECT_TRUE(S.Sample->SampleLink) << S.Sample->SName;
+      EXPECT_TRUE(S.Gens[gPan].Defined) << S.Sample->SName;
+      EXPECT_EQ(S.Gens[gPan].sAmount(), S.Sample->SName == "Str L" ? -500 : 500) << S.Sample->SName;
+      EXPECT_EQ(S.numGens, 2);
+    }
+  }
+}
+
 TEST(Sf2Edit, DeleteLinkedSample) {
   TTempDir dir;
   {
