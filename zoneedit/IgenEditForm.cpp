@@ -828,10 +828,13 @@ void TIgenEditForm::ApplyAttenuationPan() {
 void TIgenEditForm::ApplyFilter() {
   if (!inst_ || splitnr_ < 0) return;
   std::vector<TGenAmount> a;
-  const int fc = FilterHzToAmount(seFilterFreq->value());
-  if (fc != seFilterFreq->property("tag").toInt()) a.push_back({gInitialFilterFc, fc});
-  const int q = seFilterRes->value() * 10;
-  if (q != seFilterRes->property("tag").toInt()) a.push_back({gInitialFilterQ, q});
+  // The edits show whole Hz and whole dB: a field still showing what was
+  // loaded keeps the stored amount, which it may show only rounded.
+  const int fcTag = seFilterFreq->property("tag").toInt(), qTag = seFilterRes->property("tag").toInt();
+  const int fc = seFilterFreq->value() == FilterAmountToHz(fcTag) ? fcTag : FilterHzToAmount(seFilterFreq->value());
+  if (fc != fcTag) a.push_back({gInitialFilterFc, fc});
+  const int q = seFilterRes->value() == qTag / 10 ? qTag : seFilterRes->value() * 10;
+  if (q != qTag) a.push_back({gInitialFilterQ, q});
   btnApplyFilter->setEnabled(false);
   Report(ApplySplitAmounts(inst_, splitnr_, a));
 }

@@ -123,6 +123,31 @@ TEST_F(SplitEditorTest, ShowsASplitAndWritesEachGroup) {
   EXPECT_FALSE(G(2, gSampleModes).Defined);
 }
 
+TEST_F(SplitEditorTest, FilterApplyKeepsTheFieldNotChanged) {
+  // The edits show whole Hz and whole dB: a stored amount between them must
+  // survive an Apply that changes only the other field.
+  TLiveBank bank({{0, 127}});
+  ID = bank.Inst;
+  SetIGENValue(ID, 1, gInitialFilterFc, 1600);  // shown as 21 Hz
+  SetIGENValue(ID, 1, gInitialFilterQ, 15);     // 1.5 dB, shown as 1 dB
+  form.SetInstrument(ID);
+  form.UpdateParameters(1);
+  ASSERT_EQ(form.seFilterFreq->value(), 21);
+  ASSERT_EQ(form.seFilterRes->value(), 1);
+
+  form.seFilterRes->setValue(6);
+  form.btnApplyFilter->click();
+  EXPECT_EQ(G(1, gInitialFilterQ).sAmount(), 60);
+  EXPECT_EQ(G(1, gInitialFilterFc).sAmount(), 1600);
+
+  SetIGENValue(ID, 1, gInitialFilterQ, 15);
+  form.UpdatePars();
+  form.seFilterFreq->setValue(1000);
+  form.btnApplyFilter->click();
+  EXPECT_EQ(G(1, gInitialFilterFc).sAmount(), 8321);
+  EXPECT_EQ(G(1, gInitialFilterQ).sAmount(), 15);
+}
+
 TEST_F(SplitEditorTest, RangesFollowTheArrowsAndThePartner) {
   TLiveBank bank({{0, 40}, {41, 80}, {81, 127}});
   ID = bank.Inst;
