@@ -74,13 +74,14 @@ std::vector<uint8_t> WavBytes(const RSampleData& sd, const TWaveData& w) {
   PutU32(b, 0);  // manufacturer
   PutU32(b, 0);  // product
   PutU32(b, sd.SampleRate ? static_cast<uint32_t>(1000000000.0 / sd.SampleRate + 0.5) : 0);
-  // The pitch fraction counts upwards only: a negative correction is a
-  // key lower and the rest of a semitone up.
-  const int cents = sd.Correction;
-  const uint32_t unity = cents < 0 && sd.OriginalKey > 0 ? sd.OriginalKey - 1u : sd.OriginalKey;
-  PutU32(b, unity);
-  const int frac = cents < 0 ? 100 + cents : cents;
-  PutU32(b, static_cast<uint32_t>(frac / 100.0 * 4294967296.0));
+  // The chunk gives the pitch the sample was recorded at: the unity key and
+  // a fraction of a semitone up from it. The correction is what playback
+  // adds to reach the root key, so the recording lies that much off the
+  // other way: a sharp sample (negative correction) is the root key and a
+  // fraction up, a flat one a key lower and the rest of a semitone up.
+  const int pitch = std::clamp(100 * sd.OriginalKey - sd.Correction, 0, 127 * 100);
+  PutU32(b, static_cast<uint32_t>(pitch / 100));
+  PutU32(b, static_cast<uint32_t>(pitch % 100 / 100.0 * 4294967296.0));
   PutU32(b, 0);  // SMPTE format
   PutU32(b, 0);  // SMPTE offset
   PutU32(b, loop ? 1 : 0);

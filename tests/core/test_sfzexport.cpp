@@ -17,6 +17,7 @@
 #include "Sf2File_IO_2.h"
 #include "SfzExport.h"
 #include "TextCodec.h"
+#include "WavImport.h"
 
 namespace zanit {
 namespace {
@@ -226,6 +227,35 @@ TEST(SfzExport, ChosenPresetsShareSamplesAndReportWhatDoesNotMap) {
   EXPECT_FALSE(ExportSfz(doc, (dir / "none").string(), {{9, 9}}, none));
   EXPECT_EQ(none.Error, "No preset 9:9 in " + (dir / "in.sf2").string());
   EXPECT_FALSE(fs::exists(dir / "none"));
+}
+
+// The WAV files say the pitch the sample was recorded at: read back, root
+// key and correction give that pitch again, whichever way it is off.
+TEST(SfzExport, SampleFilesKeepThePitchOfRootAndCorrection) {
+  struct { uint8_t key; int8_t correction; } cases[] = {{60, 0}, {60, -50}, {64, 30}, {72, -1}, {50, 99}, {0, 20}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.key) + " " + std::to_string(c.correction));
+    TTempDir dir;
+    TFixBank b = SimpleBank();
+    b.Samples[0].Key = c.key;
+    b.Samples[0].Correction = c.correction;
+    WriteBytes(dir / "in.sf2", BuildSf2(b));
+    TUserIOScope ui;
+    TSf2Riff doc((dir / "in.sf2").string(), true);
+    TSfzExport r;
+    ASSERT_TRUE(ExportSfz(doc, (dir / "out").string(), {}, r)) << r.Error;
+    ASSERT_EQ(r.SampleFiles.size(), 1u);
+    TSf2Riff back("new.sf2", false, false, true);
+    int ix = -1;
+    ResetWaveImportAnswers();
+    ASSERT_EQ(ImportWaveFile(back, r.SampleFiles[0], ix), 1);
+    const RSampleData& s = *back.AllSamples[0];
+    // A key below 0 cannot be written: key 0 sharp of its pitch stays key 0.
+    const int want = std::max(0, 100 * c.key - c.correction);
+    EXPECT_EQ(100 * s.OriginalKey - s.Correction, want);
+    EXPECT_LE(s.Correction, 0);
+    EXPECT_GT(s.Correction, -100);
+  }
 }
 
 }  // namespace
