@@ -405,8 +405,11 @@ void TSplitsForm::MoveSelectedSplit(TSplitMove how) {
 
 void TSplitsForm::EraseValue() {
   const int gen = SelectedGen();
-  if (!Instrument() || xsplit_ < 0 || gen < 0 || gen == gKeyRange) return;
-  Report(EraseSplitValue(Instrument(), xsplit_, gen));
+  // The cell clicked: a click on the defaults column leaves the selected
+  // split as it was, and erases nothing.
+  const int zone = model_->ZoneOfColumn(grid_->currentIndex().column());
+  if (!Instrument() || zone < 0 || gen < 0 || gen == gKeyRange) return;
+  Report(EraseSplitValue(Instrument(), zone, gen));
 }
 
 }  // namespace zanit

@@ -10,9 +10,11 @@
 #include <QTreeWidget>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QTest>
 #include <filesystem>
 
 #include "AssignAudioForm.h"
+#include "ConfigStore.h"
 #include "LayersForm.h"
 #include "ReplaceSamplesForm.h"
 #include "PeerAudio.h"
@@ -233,6 +235,35 @@ TEST_F(ZoneGridsTest, SplitToolsAskTheirQuestions) {
   form.AutosortSplits();
   EXPECT_EQ(ID->SplitIGENs[1].Sample, s1);
   EXPECT_EQ(reordered.count(), 2);
+}
+
+TEST_F(ZoneGridsTest, EraseValueTakesTheCellClicked) {
+  TLiveBank bank({{0, 40}, {41, 80}});
+  RInstData* ID = bank.Inst;
+  for (int s = 1; s <= 2; ++s) ApplySplitTexts(ID, s, {{gPan, "10"}});
+  ConfigStore().WriteBool("Options", "Show default values", true);
+  TSplitsForm form;
+  form.resize(800, 600);
+  form.show();
+  form.SplitsUpdate(ID, 2);
+  TZoneGridModel* m = form.Model();
+  const int row = m->RowOfGen(gPan);
+  // A right click on a cell of the defaults column: no split's value goes.
+  QTableView* grid = form.Grid();
+  grid->scrollTo(m->index(row, 0));
+  QTest::mouseClick(grid->viewport(), Qt::RightButton, {}, grid->visualRect(m->index(row, 0)).center());
+  ASSERT_EQ(grid->currentIndex(), m->index(row, 0));
+  EXPECT_EQ(form.Xsplit(), 2);
+  form.EraseValue();
+  EXPECT_TRUE(ID->SplitIGENs[1].Gens[gPan].Defined);
+  EXPECT_TRUE(ID->SplitIGENs[2].Gens[gPan].Defined);
+  // A split's cell: that split's value goes, and undo brings it back.
+  form.Grid()->setCurrentIndex(m->index(row, m->ColumnOfZone(1)));
+  form.EraseValue();
+  EXPECT_FALSE(ID->SplitIGENs[1].Gens[gPan].Defined);
+  EXPECT_TRUE(ID->SplitIGENs[2].Gens[gPan].Defined);
+  RestoreUndoState(ID->Sf2);
+  EXPECT_EQ(ID->SplitIGENs[1].Gens[gPan].sAmount(), 100);
 }
 
 TEST_F(ZoneGridsTest, LayersGridShowsOffsetsAndKeepsDefaults) {
