@@ -47,28 +47,36 @@ std::string SafeName(const std::string& cp1252) {
 
 void PutId(std::vector<uint8_t>& b, const char* id) { b.insert(b.end(), id, id + 4); }
 
-// A mono 16-bit WAV file with the sample's root key, tuning and loop in a
-// "smpl" chunk (loop end is its last point, as the chunk counts).
-std::vector<uint8_t> WavBytes(const RSampleData& sd, const TWaveData& w) {
+// A mono WAV file with the sample's root key, tuning and loop in a "smpl"
+// chunk (loop end is its last point, as the chunk counts): 16-bit, or 24-bit
+// when the sample has the low bytes of 24-bit data (`x`).
+std::vector<uint8_t> WavBytes(const RSampleData& sd, const TWaveData& w, const TWaveXData* x) {
   const uint32_t n = static_cast<uint32_t>(std::min<size_t>(w.size(), sd.NumSamples));
   const bool loop = sd.Endloop > sd.Startloop && sd.Endloop <= n;
   const uint32_t smplSize = 36 + (loop ? 24 : 0);
+  const bool wide = x && x->size() >= n;
+  const uint32_t point = wide ? 3 : 2;
+  const uint32_t dataSize = point * n + (point * n & 1);  // odd sizes take a pad byte
   std::vector<uint8_t> b;
-  b.reserve(44 + 2 * static_cast<size_t>(n) + 8 + smplSize);
+  b.reserve(44 + static_cast<size_t>(dataSize) + 8 + smplSize);
   PutId(b, "RIFF");
-  PutU32(b, 4 + (8 + 16) + (8 + 2 * n) + (8 + smplSize));
+  PutU32(b, 4 + (8 + 16) + (8 + dataSize) + (8 + smplSize));
   PutId(b, "WAVE");
   PutId(b, "fmt ");
   PutU32(b, 16);
   PutU16(b, 1);
   PutU16(b, 1);
   PutU32(b, sd.SampleRate);
-  PutU32(b, 2 * sd.SampleRate);
-  PutU16(b, 2);
-  PutU16(b, 16);
+  PutU32(b, point * sd.SampleRate);
+  PutU16(b, static_cast<uint16_t>(point));
+  PutU16(b, static_cast<uint16_t>(8 * point));
   PutId(b, "data");
-  PutU32(b, 2 * n);
-  for (uint32_t i = 0; i < n; ++i) PutU16(b, static_cast<uint16_t>(w[i]));
+  PutU32(b, point * n);
+  for (uint32_t i = 0; i < n; ++i) {
+    if (wide) b.push_back((*x)[i]);
+    PutU16(b, static_cast<uint16_t>(w[i]));
+  }
+  if (point * n & 1) b.push_back(0);
   PutId(b, "smpl");
   PutU32(b, smplSize);
   PutU32(b, 0);  // manufacturer
@@ -362,6 +370,7 @@ class TExporter {
     for (int i = 2; used_.count(name); ++i) name = base + " " + std::to_string(i) + ".wav";
     const bool wasLoaded = sd.WaveLoaded();
     TWaveArr w = doc_.GetWaveShared(&sd);
+    TWaveXArr x = w ? doc_.GetWaveXShared(&sd) : nullptr;
     if (!wasLoaded) doc_.ReleaseWave(&sd);
     if (!w) {
       Note("Sample \"" + Cp1252ToUtf8(sd.SName) + "\" (its data cannot be read) and its regions");
@@ -369,7 +378,7 @@ class TExporter {
       return "";
     }
     const std::string path = (fs::path(dir_) / "samples" / name).string();
-    if (!WriteWhole(path, WavBytes(sd, *w), r_.Error)) return "";
+    if (!WriteWhole(path, WavBytes(sd, *w, x.get()), r_.Error)) return "";
     used_.insert({name, true});
     written_[&sd] = name;
     r_.SampleFiles.push_back(path);

@@ -258,5 +258,44 @@ TEST(SfzExport, SampleFilesKeepThePitchOfRootAndCorrection) {
   }
 }
 
+// A 24-bit sample keeps its low bytes in its WAV file.
+TEST(SfzExport, TwentyFourBitSamplesKeepTheirLowBytes) {
+  TTempDir dir;
+  TFixBank b = SimpleBank();
+  b.ifil = {2, 4};
+  b.WriteSm24 = true;
+  for (size_t i = 0; i < b.Samples[0].Data.size(); ++i) b.Samples[0].Data24.push_back(static_cast<uint8_t>(i * 7));
+  WriteBytes(dir / "in.sf2", BuildSf2(b));
+  TUserIOScope ui;
+  TSf2Riff doc((dir / "in.sf2").string(), true);
+  TSfzExport r;
+  ASSERT_TRUE(ExportSfz(doc, (dir / "out").string(), {}, r)) << r.Error;
+  ASSERT_EQ(r.SampleFiles.size(), 1u);
+  const auto w = ReadBytes(r.SampleFiles[0]);
+  const long fmt = FindChunk(w, "fmt "), data = FindChunk(w, "data");
+  ASSERT_GE(fmt, 0);
+  ASSERT_GE(data, 0);
+  auto u16 = [&](long at) { return static_cast<unsigned>(w[at] | (w[at + 1] << 8)); };
+  EXPECT_EQ(u16(fmt + 8 + 12), 3u);   // block align
+  EXPECT_EQ(u16(fmt + 8 + 14), 24u);  // bits
+  const auto& s = b.Samples[0];
+  ASSERT_EQ(u16(data + 4) | (u16(data + 6) << 16), 3 * s.Data.size());
+  for (size_t i = 0; i < s.Data.size(); ++i) {
+    const long at = data + 8 + 3 * static_cast<long>(i);
+    ASSERT_EQ(w[at], s.Data24[i]) << i;
+    ASSERT_EQ(static_cast<int16_t>(u16(at + 1)), s.Data[i]) << i;
+  }
+  // ... and reads back as the same 16-bit points, loop and all.
+  TSf2Riff back("new.sf2", false, false, true);
+  int ix = -1;
+  ResetWaveImportAnswers();
+  ASSERT_EQ(ImportWaveFile(back, r.SampleFiles[0], ix), 1);
+  RSampleData& sd = *back.AllSamples[0];
+  EXPECT_EQ(sd.Startloop, 100u);
+  EXPECT_EQ(sd.Endloop, 900u);
+  ASSERT_TRUE(back.GetRSampleDataWav(&sd));
+  EXPECT_EQ(*sd.Wave, s.Data);
+}
+
 }  // namespace
 }  // namespace zanit
