@@ -209,6 +209,12 @@ bool TZoneGridModel::setData(const QModelIndex& index, const QVariant& value, in
   const int zone = ZoneOfColumn(index.column());
   const int gen = GenOfRow(index.row());
   if (zone < 0 || gen < 0) return false;
+  // A split cell's editor opens on the value's text, which may show the
+  // amount only rounded: closing it unchanged writes nothing.
+  if (kind_ == TKind::Splits && value.toString().trimmed() == data(index, Qt::EditRole).toString()) {
+    emit valueApplied(zone, gen, TZoneEditResult{});
+    return false;
+  }
   const std::vector<TGenTextEdit> edits{{gen, ToDoc(value.toString())}};
   const TZoneEditResult r = kind_ == TKind::Splits ? ApplySplitTexts(inst_, zone, edits)
                                                    : ApplyLayerTexts(preset_, zone, edits);

@@ -266,6 +266,41 @@ TEST_F(ZoneGridsTest, EraseValueTakesTheCellClicked) {
   EXPECT_EQ(ID->SplitIGENs[1].Gens[gPan].sAmount(), 100);
 }
 
+TEST_F(ZoneGridsTest, AnUnchangedSplitCellKeepsItsAmount) {
+  // Texts that show an amount only rounded: closing the cell editor on the
+  // text it opened with must not write the rounded amount back.
+  const struct {
+    int Gen, Amount;
+    const char* Shown;
+  } cases[] = {
+      {gInitialFilterFc, 1500, "19"},  // 1460 would be below the generator's limit
+      {gInitialFilterFc, 1600, "21"},
+      {gAttackVolEnv, 8000, "102"},
+      {gFreqModLFO, -16000, "0.0"},  // not even readable back
+  };
+  TLiveBank bank({{0, 127}, {0, 127}, {0, 127}, {0, 127}});
+  RInstData* ID = bank.Inst;
+  for (int i = 0; i < 4; ++i) SetIGENValue(ID, i + 1, cases[i].Gen, cases[i].Amount);
+  TSplitsForm form;
+  form.resize(800, 600);
+  form.show();
+  form.SplitsUpdate(ID, 1);
+  TZoneGridModel* m = form.Model();
+  for (int i = 0; i < 4; ++i) {
+    const auto& c = cases[i];
+    SCOPED_TRACE(c.Shown);
+    const QModelIndex cell = m->index(m->RowOfGen(c.Gen), m->ColumnOfZone(i + 1));
+    ASSERT_EQ(cell.data(Qt::EditRole).toString(), c.Shown);
+    TypeInto(form.Grid(), cell, c.Shown);
+    EXPECT_EQ(ID->SplitIGENs[static_cast<size_t>(i + 1)].Gens[c.Gen].sAmount(), c.Amount);
+  }
+  EXPECT_TRUE(ui.Of("error").empty());
+  EXPECT_TRUE(ID->Sf2->UndoStates.empty());
+  // A changed text still writes.
+  TypeInto(form.Grid(), m->index(m->RowOfGen(gInitialFilterFc), m->ColumnOfZone(1)), "1000");
+  EXPECT_EQ(ID->SplitIGENs[1].Gens[gInitialFilterFc].sAmount(), 8321);
+}
+
 TEST_F(ZoneGridsTest, LayersGridShowsOffsetsAndKeepsDefaults) {
   if (!fs::exists(kTim)) GTEST_SKIP() << "TimGM6mb.sf2 missing";
   TSf2Riff doc(kTim, false);
