@@ -15,6 +15,9 @@ namespace zanit {
 namespace {
 
 bool gReplaceAll = false;
+// The "Keep root and tuning data" box as last answered: it starts the next
+// question so, and answers for the files Yes to All replaces unasked.
+bool gKeepRootAndTuning = false;
 
 constexpr uint16_t kFormatPcm = 1, kFormatFloat = 3, kFormatExtensible = 0xFFFE;
 constexpr uint32_t kMaxWavRate = 1000000;
@@ -68,10 +71,11 @@ TReplace CheckIfReplaceSameName(TSf2Riff& doc, const std::string& base, const st
   }
   if (!foundL && !foundR) return r;
   TAnswer a = TAnswer::YesToAll;
-  bool keep = false;
+  bool keep = gKeepRootAndTuning;
   if (!gReplaceAll)
     a = UserIO().AskWithCheck("A sample with the same name already exists. Replace?",
                               btnYes | btnNo | btnYesToAll | btnCancel, "Keep root and tuning data", keep);
+  gKeepRootAndTuning = keep;
   r.keepRootAndTuning = keep;
   if (a == TAnswer::Cancel) {
     r.cancel = true;
@@ -97,7 +101,10 @@ void AttachFile(TSf2Riff& doc, RSampleData* sd, uint64_t fpos, const TWavFmt& fm
 
 }  // namespace
 
-void ResetWaveImportAnswers() { gReplaceAll = false; }
+void ResetWaveImportAnswers() {
+  gReplaceAll = false;
+  gKeepRootAndTuning = false;
+}
 
 int RootKeyFromFileName(const std::string& fileName) {
   static const char* const kNotes[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};

@@ -14,8 +14,9 @@ int ImportWaveFile(TSf2Riff& doc, const std::string& path, int& sampleIndex);
 // The root key a file name names ("Flute_A3.wav" -> 69), or -1.
 int RootKeyFromFileName(const std::string& fileName);
 
-// Forgets a "Yes to All" given to the replace question (it lasts for the
-// rest of the run otherwise).
+// Forgets a "Yes to All" given to the replace question and the state of its
+// "Keep root and tuning data" box (both last for the rest of the run
+// otherwise).
 void ResetWaveImportAnswers();
 
 }  // namespace zanit

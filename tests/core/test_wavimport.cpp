@@ -334,6 +334,31 @@ TEST(WavImport, ReplacingSameName) {
   EXPECT_EQ(old->OriginalKey, 60);
 }
 
+// Yes to All with "Keep root and tuning data" ticked answers for the later
+// files too: they are replaced without a question and keep their roots.
+TEST(WavImport, YesToAllKeepsTheRootOfEveryLaterFile) {
+  Fixture f;
+  TFixWav a = Mono(500);
+  a.SmplNote = 50;
+  ASSERT_EQ(f.Import("Pad.wav", a), 1);
+  TFixWav b = Mono(500);
+  b.SmplNote = 70;
+  b.SmplFraction = 0x40000000u;
+  ASSERT_EQ(f.Import("Lead.wav", b), 1);
+  TFixWav c = Mono(300);
+  c.SmplNote = 40;
+  f.ui.io.Answers = {TAnswer::YesToAll};
+  f.ui.io.CheckAnswer = true;
+  ASSERT_EQ(f.Import("Pad.wav", c), 1);
+  ASSERT_EQ(f.Import("Lead.wav", c), 1);
+  EXPECT_EQ(f.ui.io.Of("ask").size(), 1u);
+  ASSERT_EQ(f.doc.AllSamples.size(), 2u);
+  for (auto& s : f.doc.AllSamples) EXPECT_EQ(s->NumSamples, 300u) << s->SName;
+  EXPECT_EQ(f.doc.AllSamples[0]->OriginalKey, 50);
+  EXPECT_EQ(f.doc.AllSamples[1]->OriginalKey, 70);
+  EXPECT_EQ(f.doc.AllSamples[1]->Correction, -25);
+}
+
 TEST(WavImport, RealThirdPartyFiles) {
   const auto suite = PeerSuiteDir(ZANIT_SOURCE_DIR);
   const std::string base = suite.empty() ? std::string() : (suite / "interpolation" / "samples").string();
