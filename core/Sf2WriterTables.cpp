@@ -2,6 +2,7 @@
 // instrument tables. Bag indexes are counted from what is actually written.
 #include "Sf2WriterTables.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -90,14 +91,20 @@ std::vector<uint8_t> BuildInfoList(TSf2Riff& Sf2) {
   PutU32(out, 4);
   PutU16(out, Sf2.ifil.wMajor);
   PutU16(out, Sf2.ifil.wMinor);
+  // The format's limits, terminating zero included: 256 bytes for a text,
+  // 65,536 for the comment. Readers refuse a file with a longer one, so a
+  // longer text is cut.
+  constexpr size_t kText = 255, kComment = 65535;
   const struct {
     const char id[5];
     const std::string* text;
-  } texts[] = {{"INAM", &Sf2.INAM}, {"isng", &Sf2.ISNG}, {"IPRD", &Sf2.IPRD},
-               {"ISFT", &Sf2.ISFT}, {"ICOP", &Sf2.ICOP}, {"irom", &Sf2.IROM},
-               {"ICRD", &Sf2.ICRD}, {"IENG", &Sf2.IENG}, {"ICMT", &Sf2.ICMT}};
+    size_t maxLen;
+  } texts[] = {{"INAM", &Sf2.INAM, kText}, {"isng", &Sf2.ISNG, kText}, {"IPRD", &Sf2.IPRD, kText},
+               {"ISFT", &Sf2.ISFT, kText}, {"ICOP", &Sf2.ICOP, kText}, {"irom", &Sf2.IROM, kText},
+               {"ICRD", &Sf2.ICRD, kText}, {"IENG", &Sf2.IENG, kText}, {"ICMT", &Sf2.ICMT, kComment}};
   for (const auto& t : texts) {
-    const size_t len = std::strlen(t.text->c_str());  // a text ends at its first zero
+    // A text ends at its first zero.
+    const size_t len = std::min(std::strlen(t.text->c_str()), t.maxLen);
     if (len == 0) continue;
     const size_t size = (len + 2) & ~static_cast<size_t>(1);  // text, zero, pad to even
     PutId(out, t.id);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <map>
 
@@ -855,6 +856,36 @@ TEST(Sf2Writer, ErrorsSayWhy) {
 
 // Save-as names the bank after its file: the UTF-8 file name in the
 // documents' code page, with '?' for what Windows-1252 cannot hold.
+// Texts longer than the format allows (256 bytes with the zero, 65,536 for
+// the comment) make readers such as FluidSynth refuse the whole file.
+TEST(Sf2Writer, InfoTextsAreCutToTheFormatsLimits) {
+  TTempDir dir;
+  TUserIOScope ui;
+  TDocMaker m(dir / "i.sf2");
+  m.Sample("s", Ramp(10, 0));
+  auto& d = *m.doc;
+  const struct {
+    const char* id;
+    std::string* text;
+    size_t length, written;  // chunk size written
+  } cases[] = {{"ICOP", &d.ICOP, 300, 256}, {"IENG", &d.IENG, 255, 256}, {"isng", &d.ISNG, 256, 256},
+               {"ICRD", &d.ICRD, 254, 256}, {"ICMT", &d.ICMT, 70000, 65536}};
+  for (const auto& c : cases) *c.text = std::string(c.length, 'x');
+  ASSERT_EQ(Save(d, dir / "i.sf2"), 0);
+  const auto b = test::ReadBytes(dir / "i.sf2");
+  const TChunks c = Walk(b);
+  for (const auto& k : cases) {
+    ASSERT_TRUE(c.At.count(k.id)) << k.id;
+    const auto [pos, size] = c.At.at(k.id);
+    EXPECT_EQ(size, k.written) << k.id;
+    EXPECT_EQ(b[pos + size - 1], 0) << k.id;
+    EXPECT_EQ(std::strlen(reinterpret_cast<const char*>(&b[pos])), std::min<size_t>(k.length, size - 1)) << k.id;
+  }
+  auto r = Open(dir / "i.sf2");
+  EXPECT_EQ(r->ICOP, std::string(255, 'x'));
+  EXPECT_EQ(r->IENG, std::string(255, 'x'));
+}
+
 TEST(Sf2Writer, InamFromAFileNameIsWindows1252) {
   TTempDir dir;
   TUserIOScope ui;
