@@ -145,12 +145,14 @@ bool TPresetCacheStore::AddGroup(const std::string& name) {
   // names differ only in case would share (and erase) one section.
   if (std::any_of(groups.begin(), groups.end(), [&](const std::string& g) { return SameTextNoCase(g, name); }))
     return false;
+  // "Groups" would give the group the section of the group list itself.
+  if (SameTextNoCase(GroupSection(name), kGroupsSection)) return false;
   groups.push_back(name);
   return cs_.WriteList(kGroupsSection, groups);
 }
 
 void TPresetCacheStore::RemoveGroup(const std::string& name) {
-  cs_.EraseSection(GroupSection(name));
+  if (!SameTextNoCase(GroupSection(name), kGroupsSection)) cs_.EraseSection(GroupSection(name));
   auto groups = Groups();
   groups.erase(std::remove(groups.begin(), groups.end(), name), groups.end());
   cs_.WriteList(kGroupsSection, groups);

@@ -84,8 +84,9 @@ class TPresetCacheStore {
 
   explicit TPresetCacheStore(ConfigStore& cs) : cs_(cs) {}
   std::vector<std::string> Groups() const;
-  // False (and nothing written) when the name is empty or a group has that
-  // name ignoring case (the settings' section names ignore case).
+  // False (and nothing written) when the name is empty, a group has that
+  // name ignoring case (the settings' section names ignore case), or the
+  // group's section would be the group list's ("Groups").
   bool AddGroup(const std::string& name);
   void RemoveGroup(const std::string& name);
   // The stored values, in order (key i is entry i).

@@ -151,6 +151,27 @@ TEST(PresetCache, EntriesAndGroupsAcrossRestarts) {
   EXPECT_TRUE(cs.ReadSectionValues("Zanit Preset Cache Strings").empty());
 }
 
+TEST(PresetCache, GroupCannotTakeTheSectionOfTheGroupList) {
+  // "Zanit Preset Cache " + "Groups" is the section of the group list itself:
+  // such a group would write its entries into the list and, when removed,
+  // erase every group.
+  TTempDir t;
+  const auto loc = IniAt(t / "Zanit.ini");
+  ConfigStore cs(loc);
+  TPresetCacheStore store(cs);
+  ASSERT_TRUE(store.AddGroup("Pianos"));
+  ASSERT_EQ(store.AddEntry("Pianos", {"/b/A.sf2", 0, 0}), 0);
+  for (const char* name : {"Groups", "groups", "GROUPS"}) {
+    EXPECT_FALSE(store.AddGroup(name)) << name;
+    store.RemoveGroup(name);  // no such group: nothing is lost
+  }
+  EXPECT_TRUE(store.AddGroup("Groups of pads"));
+  ConfigStore again(loc);
+  TPresetCacheStore read(again);
+  EXPECT_EQ(read.Groups(), (std::vector<std::string>{"Pianos", "Groups of pads"}));
+  EXPECT_EQ(read.RawEntries("Pianos"), std::vector<std::string>{"/b/A.sf2<000:000"});
+}
+
 TEST(FavouriteFolders, OneListAllViewsFollow) {
   TTempDir t;
   const auto loc = IniAt(t / "Zanit.ini");
