@@ -305,6 +305,15 @@ bool TSf2Riff::ReadSf2File(const std::string& path) {
 
   // 4. sdta: note where the sample data lies
   FileType = 1;
+  // A chunk of odd size is followed by a pad byte in RIFF; some writers
+  // leave it out. The pad is taken when the next ID starts after it.
+  auto skipPad = [&](uint32_t size) {
+    if ((size & 1) == 0) return;
+    uint8_t b[5] = {0xFF, 0, 0, 0, 0};
+    if (FS->ReadAt(c.pos, b, 5) == 5 && b[0] == 0 &&
+        (std::memcmp(b + 1, "LIST", 4) == 0 || std::memcmp(b + 1, "sm24", 4) == 0))
+      ++c.pos;
+  };
   if (!takenOver) readId();
   if (id == FourCC("LIST")) {
     const uint32_t size = c.U32();
@@ -320,6 +329,7 @@ bool TSf2Riff::ReadSf2File(const std::string& path) {
         SampleFPos = static_cast<uint32_t>(c.pos);
         SampleChunkSize = smplSize;
         c.pos += smplSize;
+        skipPad(smplSize);
         SampleFPos24 = 0;
         SampleChunkSize24 = 0;
         if (ifil.wMajor == 2 && ifil.wMinor == 4) {
@@ -329,6 +339,7 @@ bool TSf2Riff::ReadSf2File(const std::string& path) {
             SampleChunkSize24 = size24;
             if (size24 != smplSize / 2 && size24 != smplSize / 2 + 1) UserIO().Information("SF2: Aargghhh!!!");
             c.pos += size24;
+            skipPad(size24);
           } else {
             Info_2("SF2: No sm24 sub-chunk!!!");
             c.pos -= 4;

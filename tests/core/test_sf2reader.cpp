@@ -213,6 +213,38 @@ TEST(Sf2Reader, Sm24SizeMismatchIsReportedAndShortDataIgnored) {
   EXPECT_EQ(sd->WaveX, nullptr);  // sm24 too short for this sample
 }
 
+// An odd number of points gives an sm24 chunk of odd size. RIFF writers
+// follow it with a pad byte; others leave the pad out. Both must read.
+TEST(Sf2Reader, OddSizedSm24WithOrWithoutItsPadByte) {
+  TFixBank b = SimpleBank();
+  b.ifil = {2, 4};
+  b.WriteSm24 = true;
+  b.Samples[0].Data.resize(1001);  // 1001 + 46 points: odd
+  for (size_t i = 0; i < b.Samples[0].Data.size(); ++i) b.Samples[0].Data24.push_back(static_cast<uint8_t>(i * 5 + 1));
+  const auto padded = BuildSf2(b);
+  const long at = FindChunk(padded, "sm24");
+  ASSERT_GT(at, 0);
+  ASSERT_EQ(GetU32(&padded[at + 4]), 1047u);
+  auto unpadded = padded;
+  unpadded.erase(unpadded.begin() + at + 8 + 1047);  // the pad byte
+  PatchU32(unpadded, 4, GetU32(&unpadded[4]) - 1);
+  const long sdta = FindChunk(unpadded, "sdta") - 8;
+  PatchU32(unpadded, sdta + 4, GetU32(&unpadded[sdta + 4]) - 1);
+  for (const std::vector<uint8_t>* bytes : {&padded, static_cast<const std::vector<uint8_t>*>(&unpadded)}) {
+    TTempDir dir;
+    TUserIOScope ui;
+    WriteBytes(dir / "b.sf2", *bytes);
+    TSf2Riff doc((dir / "b.sf2").string(), true);
+    ASSERT_EQ(doc.FileType, 1) << (bytes == &padded ? "padded" : "unpadded");
+    ASSERT_EQ(doc.AllPresets.size(), 1u);
+    RSampleData* sd = doc.AllSamples[0].get();
+    ASSERT_TRUE(doc.GetRSampleDataWav(sd));
+    EXPECT_EQ(*sd->Wave, b.Samples[0].Data);
+    ASSERT_NE(sd->WaveX, nullptr);
+    EXPECT_EQ(*sd->WaveX, b.Samples[0].Data24);
+  }
+}
+
 TEST(Sf2Reader, StereoPairByName) {
   TFixBank b;
   for (const char* n : {"Piano L", "Piano R"}) {
