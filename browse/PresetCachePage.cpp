@@ -157,7 +157,11 @@ bool TPresetCachePage::FocusedIsPreset() const {
 
 QString TPresetCachePage::NewGroup() {
   std::string name;
-  if (!host_.BrowsePrompts().AskText("New Preset Cache group", "Name of new group", name) || name.empty()) return {};
+  if (!host_.BrowsePrompts().AskText("New Preset Cache group", "Name of new group", name)) return {};
+  // The settings file reads a value without the spaces around it, so the
+  // group list would name another section than the one holding the entries.
+  name = QString::fromStdString(name).trimmed().toStdString();
+  if (name.empty()) return {};
   ConfigStore cs;
   TPresetCacheStore store(cs);
   // Names that differ only in case are refused too: the settings' section

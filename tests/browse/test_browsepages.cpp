@@ -373,6 +373,35 @@ TEST_F(BrowseTest, PresetCacheAcrossRestarts) {
   }
 }
 
+TEST_F(BrowseTest, NewGroupNameWithSpacesAroundKeepsItsPresets) {
+  // The settings file drops the spaces around a value, not those inside a
+  // section name: a group typed as " Strings " must still find its entries
+  // after a restart.
+  const std::string b = Bank(dir / "p", "z.sf2");
+  {
+    auto w = Window();
+    TPresetCachePage* cache = w->BrowsePager()->Cache();
+    cache->BuildPresetCacheTree();
+    prompts.SnapshotComment = [](std::string& t) {
+      t = " Strings ";
+      return true;
+    };
+    const QString g = cache->NewGroup();
+    EXPECT_EQ(g, "Strings");
+    cache->AddEntry(g, {b, 0, 0}, "Sine Preset");
+    EXPECT_EQ(cache->Model()->item(0)->text(), "Strings");
+  }
+  auto w = Window();
+  TPresetCachePage* cache = w->BrowsePager()->Cache();
+  cache->BuildPresetCacheTree();
+  Wait();
+  QStandardItemModel* cm = cache->Model();
+  ASSERT_EQ(cm->rowCount(), 1);
+  EXPECT_EQ(cm->item(0)->text(), "Strings");
+  ASSERT_EQ(cm->rowCount(cm->index(0, 0)), 1);
+  EXPECT_EQ(Child(cm->index(0, 0), 0).data().toString(), "z.sf2 - 000:000 = Sine Preset");
+}
+
 TEST_F(BrowseTest, FilesDroppedOnTheDocumentList) {
   const std::string a = Bank(dir / "d", "a.sf2"), b = Bank(dir / "d", "b.sf2");
   auto w = Window();
