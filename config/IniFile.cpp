@@ -36,7 +36,12 @@ TIniFile::TIniFile(std::string path) : path_(std::move(path)) {
   if (!f) return;
   std::string line;
   TSection* cur = nullptr;
+  bool firstLine = true;
   while (std::getline(f, line)) {
+    // A UTF-8 byte-order mark (some editors write one) is not part of the
+    // first section's header.
+    if (firstLine && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
+    firstLine = false;
     const std::string t = Trim(line);
     if (t.empty() || t[0] == ';' || t[0] == '#') continue;
     if (t.front() == '[' && t.back() == ']') {

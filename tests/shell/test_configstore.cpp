@@ -160,6 +160,21 @@ TEST(ConfigStore, RegistryBackendAndRegistryValues) {
   EXPECT_NE(Slurp(loc.RegistryPath).find("[Software\\Zanit\\Options]\nLoad config=1\n"), std::string::npos);
 }
 
+TEST(ConfigStore, FileWithByteOrderMarkKeepsItsFirstSection) {
+  // Text editors on other systems start a UTF-8 file with a byte-order mark;
+  // the first section must still be read, and survive the next write.
+  TTempDir t;
+  TConfigLocation loc{true, (t / "Zanit.ini").string(), (t / "ZanitRegistry.ini").string()};
+  Touch(t / "Zanit.ini", "\xEF\xBB\xBF[Files]\r\nLast Zanit SoundFont=/b/Piano.sf2\r\n[Options]\r\nLoad tab=2\r\n");
+  ConfigStore cs(loc);
+  EXPECT_EQ(cs.ReadString("Files", "Last Zanit SoundFont", ""), "/b/Piano.sf2");
+  EXPECT_EQ(cs.ReadInteger("Options", "Load tab", 0), 2);
+  ASSERT_TRUE(cs.WriteBool("Options", "Middle C", false));
+  ConfigStore again(loc);
+  EXPECT_EQ(again.ReadString("Files", "Last Zanit SoundFont", ""), "/b/Piano.sf2");
+  EXPECT_FALSE(again.ReadBool("Options", "Middle C", true));
+}
+
 TEST(ConfigStore, UnwritableFolderReportsFailure) {
   TTempDir t;
   TConfigLocation loc{true, (t / "sub" / "Zanit.ini").string(), ""};
