@@ -145,7 +145,12 @@ void TCorvatForm::LoadWorkspaceAtStart(bool withFiles) {
       }
       if (k < kTabs - 1 && activeTab_ < kTabs - 1) SelectTab(activeTab_ + 1);
     }
-    if (failed) WriteWorkspaceKeys(cs);
+    if (failed) {
+      // A store of its own: `cs` holds the file as it was before the opens,
+      // which wrote settings of their own meanwhile.
+      ConfigStore now;
+      WriteWorkspaceKeys(now);
+    }
     newConfig_ = false;
   };
   if (!withFiles) {

@@ -512,6 +512,8 @@ TEST_F(EditCommandsTest, StartLoadAsksAndRepairsTheWorkspace) {
   EXPECT_EQ(cs.ReadString("Files", "Zanit SoundFont 0", ""), a.string());
   EXPECT_EQ(cs.ReadString("Files", "Zanit SoundFont 1", ""), b.string());
   EXPECT_EQ(cs.ReadString("Files", "Zanit SoundFont 2", ""), "");
+  // Written by the opens meanwhile; the repair keeps it.
+  EXPECT_EQ(cs.ReadString("Files", "Last Zanit source path", ""), a.parent_path().string());
   // The about-themes notice follows a second later, once.
   QTest::qWait(1200);
   EXPECT_EQ(std::count(dialogTitles.begin(), dialogTitles.end(), "About Color Themes"), 1);
