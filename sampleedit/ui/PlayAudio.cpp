@@ -140,10 +140,14 @@ void TPlayAudio::Resample(float* left, float* right, uint32_t frames) {
   Position.store(histAfter_[1], std::memory_order_relaxed);
 }
 
+void TPlayAudio::BlockRendered() {
+  if (sourceEnded_ && blocksAfterEnd_++ >= QueuedBlocks) Finished = true;
+}
+
 void TPlayAudio::RenderShort(TShortStereoSample* out, uint32_t frames) {
   if (step_ == 1) {
     RenderSource(out, frames);
-    if (sourceEnded_) Finished = true;
+    BlockRendered();
     return;
   }
   for (uint32_t done = 0; done < frames;) {
@@ -175,7 +179,7 @@ void TPlayAudio::RenderFloat(float* left, float* right, uint32_t frames) {
     return;
   }
   RenderSource(scratch_.data(), frames);
-  if (sourceEnded_) Finished = true;
+  BlockRendered();
   for (uint32_t i = 0; i < frames; ++i) {
     left[i] = scratch_[i].Le / 32768.0f;
     right[i] = scratch_[i].Ri / 32768.0f;

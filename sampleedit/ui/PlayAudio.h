@@ -42,6 +42,11 @@ class TPlayAudio : public IRenderSource {
   // Read by the editor: the play position of the first channel and the end.
   std::atomic<int64_t> Position{0};
   std::atomic<bool> Finished{false};
+  // Blocks the output holds ahead of what is heard (the queue of an ALSA or
+  // PulseAudio device). After the block with the last frame this many more
+  // (silent) blocks are rendered before Finished: stopping the output drops
+  // its queue, and with it the sample's end.
+  uint32_t QueuedBlocks = 0;
 
   // The gain of the volume slider: +10 dB at -100, -10 dB at 100.
   static float SliderGain(int position);
@@ -82,6 +87,10 @@ class TPlayAudio : public IRenderSource {
   size_t sourcePos_ = 0, sourceValid_ = 0;
   bool sourceEnded_ = false;
   int pastEnd_ = 0;  // silent frames taken after the end
+  uint32_t blocksAfterEnd_ = 0;  // blocks rendered after the one with the last frame
+  // After a block at the sample's own rate: Finished once the queue behind
+  // the last frame has played.
+  void BlockRendered();
   std::vector<float> floatL_, floatR_;
 };
 

@@ -1240,6 +1240,7 @@ void TSampleEditForm::btnPlayWaveClick() {
       b.Rate = sd->SampleRate ? sd->SampleRate : 44100;
       b.StreamName = "Zanit sample";
       out = MakeBlockOutput(b);
+      player->QueuedBlocks = b.NumBlocks;
     }
   }
   std::string error;

@@ -381,6 +381,28 @@ TEST(SampleEditForm, ThePlayerConvertsToTheOutputsRate) {
   EXPECT_EQ(out[2].Le, 200);
 }
 
+// On an output that queues blocks ahead of what is heard, the end is
+// reported only once the blocks queued behind the sample's last frame have
+// played: the editor stops the output then, and stopping drops the queue.
+TEST(SampleEditForm, ThePlayerLetsTheQueuedBlocksPlayOut) {
+  TPlaySnapshot s;
+  s.First = std::make_shared<const TWaveData>(5000, 700);
+  s.Length1 = 5000;
+  TPlayAudio p(s);
+  p.Looped = false;
+  p.QueuedBlocks = 4;
+  p.PrepareFor(44100, 1536);
+  std::vector<TShortStereoSample> out(1536);
+  int blocks = 0;
+  while (!p.Finished && blocks < 20) {
+    p.RenderShort(out.data(), 1536);
+    ++blocks;
+    if (blocks == 4) EXPECT_EQ(out[5000 - 3 * 1536 - 1].Le, 700);  // the last frame
+    if (blocks > 4) EXPECT_EQ(out[0].Le, 0);                     // silence behind it
+  }
+  EXPECT_EQ(blocks, 4 + 4);  // the block with the last frame, then the queue
+}
+
 // On a JACK server at another rate than the sample's, the player is a
 // client of its own and plays the pair, left and right.
 TEST(SampleEditForm, ThePlayerPlaysOnJack) {
