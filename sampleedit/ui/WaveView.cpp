@@ -18,10 +18,22 @@ TWaveView::TWaveView(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
+std::pair<int64_t, int64_t> TWaveView::DrawnRange() const {
+  int64_t vs = ViewStart, ve = ViewStop;
+  const int64_t n = static_cast<int64_t>(pyramid_.Size());
+  if (n > 0) {
+    // The view may still reach past a sample that got shorter.
+    ve = std::min(ve, n - 1);
+    if (vs >= ve) vs = 0;
+  }
+  return {vs, ve};
+}
+
 int64_t TWaveView::FrameAt(int x) const {
-  if (ViewStop <= ViewStart) return ViewStart;
-  const double fx = double(width() - 1) / double(ViewStop - ViewStart);
-  return static_cast<int64_t>(std::nearbyint(x / fx)) + ViewStart;
+  const auto [vs, ve] = DrawnRange();
+  if (ve <= vs) return vs;
+  const double fx = double(width() - 1) / double(ve - vs);
+  return static_cast<int64_t>(std::nearbyint(x / fx)) + vs;
 }
 
 void TWaveView::paintEvent(QPaintEvent*) {
@@ -36,8 +48,7 @@ void TWaveView::paintEvent(QPaintEvent*) {
 void TWaveView::PaintWave(QPainter& p) {
   const int64_t n = static_cast<int64_t>(pyramid_.Size());
   if (!work_ || n == 0) return;
-  int64_t vs = ViewStart, ve = std::min(ViewStop, n - 1);
-  if (vs >= ve) vs = 0;
+  const auto [vs, ve] = DrawnRange();
   if (vs >= ve) return;
   const int W = width(), H = height(), mid = H / 2;
   const double q = H / 66000.0 * (100 - VerticalPos);
@@ -187,7 +198,8 @@ void TWaveView::PaintSpectrum(QPainter& p) {
 }
 
 void TWaveView::Apply(int x) {
-  if (!work_ || ViewStart == ViewStop || work_->SampleDataX.NumSamples == 0) return;
+  const auto [vs, ve] = DrawnRange();
+  if (!work_ || vs == ve || work_->SampleDataX.NumSamples == 0) return;
   const int64_t f = FrameAt(x);
   if (dragging_ == 2)
     DragLoopEnd(*work_, f);

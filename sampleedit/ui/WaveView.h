@@ -5,6 +5,7 @@
 // Loop points are set with the mouse: left button the start, right the end.
 #include <QLine>
 #include <QWidget>
+#include <utility>
 #include <vector>
 
 #include "SampleOps.h"
@@ -36,7 +37,7 @@ class TWaveView : public QWidget {
   int SplitRootKey = 0, SplitCoarse = 0, SplitFine = 0;
   int64_t PlayPosition = -1;  // frame, -1: none
 
-  // The frame at x of the last paint.
+  // The frame drawn at x.
   int64_t FrameAt(int x) const;
 
  signals:
@@ -53,6 +54,8 @@ class TWaveView : public QWidget {
   void PaintWave(class QPainter& p);
   void PaintSpectrum(class QPainter& p);
   void Apply(int x);
+  // The frames drawn: the view kept inside the points shown.
+  std::pair<int64_t, int64_t> DrawnRange() const;
   TSampleWork* work_ = nullptr;
   TWavePyramid pyramid_;
   const TSpectrum* spectrum_ = nullptr;

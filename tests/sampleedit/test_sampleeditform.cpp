@@ -168,6 +168,21 @@ TEST(SampleEditForm, DraggingLoopPointsAndCommitWithUndo) {
   EXPECT_EQ(f.Cell(1).toStdString(), "5000 - 15000");
 }
 
+// After the sample got shorter under the view (silence deleted from its
+// start), the mouse sets the frame drawn under it.
+TEST(SampleEditForm, LoopDragAfterTheSampleGotShorter) {
+  TFixture f;
+  f.Show(0);
+  f.form->DeleteSilenceWith(5000);
+  ASSERT_EQ(f.Cell(0).toStdString(), "15000");
+  QWidget* v = f.form->View();
+  v->repaint();
+  // The whole 15000 frames over 1001 pixels: x 600 is frame 8999.
+  Press(v, Qt::RightButton, 600);
+  Press(v, Qt::RightButton, 600, QEvent::MouseButtonRelease);
+  EXPECT_EQ(f.form->Work().LoopEnd, 8999);
+}
+
 // Pending changes committed on the way out (another sample selected, or a
 // save while no sample is selected) get an undo state of the sample they
 // belong to.
