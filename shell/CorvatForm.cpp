@@ -551,6 +551,13 @@ void TCorvatForm::BuildCentral() {
   used->addWidget(gotoUser);
   auto gotoPreset = [this](const QListWidgetItem* it) {
     if (!it) return;
+    // The listed preset while it is still one of this document's (only
+    // the pointer is compared: the list may be older than the document),
+    // else the first with its bank and number.
+    const auto listed = it->data(Qt::UserRole + 1).value<quintptr>();
+    if (CurTab().Doc)
+      for (const auto& p : CurTab().Doc->AllPresets)
+        if (listed && reinterpret_cast<quintptr>(p.get()) == listed) return GotoPreset(p.get());
     const QPoint bp = it->data(Qt::UserRole).toPoint();
     GotoPreset(bp.x(), bp.y());
   };

@@ -106,6 +106,8 @@ class TCorvatForm : public QMainWindow, public IEditorHost {
   // --- selection and navigation ---
   const TCurrentSelection& Selection() const { return sel_; }
   void GotoPreset(int bank, int preset);
+  // The node of this very preset (bank and number may be shared).
+  void GotoPreset(const RPresetData* pd);
   void GotoInstrument(RInstData* id, bool back);
   void GotoSample(RSampleData* sd, bool back);
   void GotoInstruSplit(int split);

@@ -138,6 +138,8 @@ void TCorvatForm::OnTreeClicked(const QModelIndex& index) {
           {
             auto* item = new QListWidgetItem(FromDoc(PresetNodeText(*p)), usedBy_);
             item->setData(Qt::UserRole, QPoint(p->Bank, p->Preset));
+            // The preset itself: another may have the same bank and number.
+            item->setData(Qt::UserRole + 1, QVariant::fromValue(reinterpret_cast<quintptr>(p.get())));
           }
             break;
           }
@@ -253,6 +255,14 @@ void TCorvatForm::GotoPreset(int bank, int preset) {
       return;
     }
   }
+}
+
+void TCorvatForm::GotoPreset(const RPresetData* pd) {
+  if (browsing_ || !CurTab().Doc || !pd) return;
+  const QModelIndex i = CurTab().Model->IndexOfPreset(pd);
+  if (!i.isValid() || i == CurTab().Tree->currentIndex()) return;
+  AddNavHistory();
+  FocusNode(i);
 }
 
 void TCorvatForm::GotoInstrument(RInstData* id, bool back) {

@@ -21,6 +21,7 @@
 
 #include "ConfigStore.h"
 #include "CorvatForm.h"
+#include "DocText.h"
 #include "SampleEditForm.h"
 #include "ScriptedPrompts.h"
 #include "ScriptedUserIO.h"
@@ -477,6 +478,45 @@ TEST_F(MainWindowTest, StartUpAndOpenAskFirstAndTheFilesKeys) {
   TCorvatForm again;
   again.RestoreSettings();
   EXPECT_NE(again.ManyFilesPath(), (dir / "nowhere").string());
+}
+
+// Two presets may share bank and number in a file. The "Used by:" list goes
+// to the preset it names, not to the first one with those numbers.
+TEST_F(MainWindowTest, UsedByGoesToTheListedPresetWhenTwoShareBankAndNumber) {
+  TFixBank b = SimpleBank();
+  b.Insts.push_back({"Other Inst", {TFixZone{{Gen(gSampleID, 0)}, {}}}});
+  b.Presets.push_back({"Beta", 0, 0, {TFixZone{{Gen(gInstrument, 1)}, {}}}});
+  const std::string bank = (dir / "twins.sf2").string();
+  WriteBytes(bank, BuildSf2(b));
+  TCorvatForm w;
+  ASSERT_TRUE(w.OpenSoundFont(bank, 0));
+  TDocTreeModel* m = w.Model(0);
+  const QModelIndex presets = m->RootIndex(TNodeType::nPresets), insts = m->RootIndex(TNodeType::nInstruments);
+  ASSERT_EQ(m->rowCount(presets), 2);
+  ASSERT_EQ(m->data(Child(m, presets, 0), Qt::DisplayRole).toString(), "000:000 = Beta");
+  auto* used = w.findChild<QListWidget*>("UsedByList");
+  auto* gotoButton = w.findChild<QPushButton*>("btnGotoUsedBy");
+  ASSERT_NE(gotoButton, nullptr);
+  for (const char* inst : {"Sine Inst", "Other Inst"}) {
+    SCOPED_TRACE(inst);
+    QModelIndex node;
+    for (int r = 0; r < m->rowCount(insts); ++r)
+      if (m->NodeData(Child(m, insts, r))->Name == inst) node = Child(m, insts, r);
+    ASSERT_TRUE(node.isValid());
+    w.Tree(0)->setCurrentIndex(node);
+    ASSERT_EQ(used->count(), 1);
+    const QString listed = used->item(0)->text();
+    // Double click and the button alike.
+    emit used->itemDoubleClicked(used->item(0));
+    ASSERT_NE(w.Selection().CurrentPreset, nullptr);
+    EXPECT_EQ(FromDoc(PresetNodeText(*w.Selection().CurrentPreset)).toStdString(), listed.toStdString());
+    EXPECT_EQ(m->data(w.Tree(0)->currentIndex(), Qt::DisplayRole).toString().toStdString(), listed.toStdString());
+    w.GoBack();
+    EXPECT_EQ(w.Tree(0)->currentIndex(), node);
+    gotoButton->click();
+    ASSERT_NE(w.Selection().CurrentPreset, nullptr);
+    EXPECT_EQ(FromDoc(PresetNodeText(*w.Selection().CurrentPreset)).toStdString(), listed.toStdString());
+  }
 }
 
 }  // namespace
