@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QStandardItemModel>
 #include <QTest>
 #include <QListWidget>
 #include <QPushButton>
@@ -19,9 +20,13 @@
 #include <QTreeView>
 #include <filesystem>
 
+#include "BankScanner.h"
+#include "BrowsePager.h"
 #include "ConfigStore.h"
 #include "CorvatForm.h"
 #include "DocText.h"
+#include "FoldersPage.h"
+#include "LayersForm.h"
 #include "SampleEditForm.h"
 #include "ScriptedPrompts.h"
 #include "ScriptedUserIO.h"
@@ -517,6 +522,53 @@ TEST_F(MainWindowTest, UsedByGoesToTheListedPresetWhenTwoShareBankAndNumber) {
     ASSERT_NE(w.Selection().CurrentPreset, nullptr);
     EXPECT_EQ(FromDoc(PresetNodeText(*w.Selection().CurrentPreset)).toStdString(), listed.toStdString());
   }
+}
+
+// A preset looked at from the folders page belongs to the browse document.
+// Leaving the browse through the Preset page makes no preset of it current
+// for the tab: its grid would edit a document that is not the tab's.
+TEST_F(MainWindowTest, PresetOfTheBrowseDocumentIsNotCurrentForTheTab) {
+  TFixBank other = SimpleBank();
+  other.Presets[0].Name = "Browsed";
+  other.Presets[0].Preset = 7;
+  std::filesystem::create_directory(dir / "more");
+  const std::string browsed = (dir / "more" / "browsed.sf2").string();
+  WriteBytes(browsed, BuildSf2(other));
+  TScriptedPrompts prompts;
+  TCorvatForm w;
+  w.SetPrompts(&prompts);
+  ASSERT_TRUE(w.OpenSoundFont(bankB, 0));
+  TFoldersPage* page = w.BrowsePager()->Folders();
+  prompts.Folder = [&](std::string& f) {
+    f = (dir / "more").string();
+    return true;
+  };
+  w.BrowsePager()->Button("Add a folder to list")->trigger();
+  QStandardItemModel* fm = page->Model();
+  QModelIndex file;
+  for (int r = 0; r < fm->rowCount() && !file.isValid(); ++r)
+    for (int c = 0; c < fm->rowCount(fm->index(r, 0)); ++c)
+      if (fm->index(c, 0, fm->index(r, 0)).data().toString() == "browsed.sf2") file = fm->index(c, 0, fm->index(r, 0));
+  ASSERT_TRUE(file.isValid());
+  page->Tree()->setCurrentIndex(file);
+  page->Click(file);
+  ASSERT_TRUE(TBankScanner::Instance().WaitIdle(30000));
+  for (int i = 0; i < 20; ++i) QApplication::processEvents();
+  ASSERT_EQ(fm->rowCount(file), 1);
+  page->Tree()->setCurrentIndex(fm->index(0, 0, file));
+  page->Click(fm->index(0, 0, file));
+  ASSERT_TRUE(w.Browsing());
+  ASSERT_NE(w.Selection().CurrentPreset, nullptr);
+  ASSERT_EQ(w.Selection().CurrentPreset->PresetName, "Browsed");
+
+  w.NavigatePresets();
+  EXPECT_FALSE(w.Browsing());
+  ASSERT_NE(w.Selection().CurrentPreset, nullptr);
+  EXPECT_EQ(w.Selection().CurrentPreset->Sf2, w.GetCurrSf2());
+  auto* layers = w.findChild<TLayersForm*>();
+  ASSERT_NE(layers, nullptr);
+  EXPECT_TRUE(!layers->Preset() || layers->Preset()->Sf2 == w.GetCurrSf2());
+  EXPECT_TRUE(!w.PresetKeyRanges()->Preset() || w.PresetKeyRanges()->Preset()->Sf2 == w.GetCurrSf2());
 }
 
 }  // namespace
