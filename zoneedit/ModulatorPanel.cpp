@@ -27,7 +27,10 @@ TModulatorPanel::TModulatorPanel(bool realTimeOnly, QWidget* parent) : QWidget(p
   cbGenerator = new QComboBox(this);
   for (const auto& t : ModTargetItems(realTimeOnly)) cbGenerator->addItem(QString::fromStdString(t.Text), t.Gen);
   seModAmount = new QSpinBox(this);
-  seModAmount->setRange(-12000, 12000);
+  // The whole range of a stored amount: the pitch wheel default alone
+  // carries 12700, and a narrower edit would cut such a modulator's amount
+  // when it is copied or any other part of it is updated.
+  seModAmount->setRange(-32768, 32767);
   btnCurve1 = new QPushButton(this);
   btnCurve2 = new QPushButton(this);
   for (auto* b : {btnCurve1, btnCurve2}) b->setToolTip("CLick to choose curve type");

@@ -158,6 +158,36 @@ TEST_F(ModulatorDialogsTest, DefaultModulatorCopies) {
   EXPECT_EQ(ID->SplitIGENs[1].numMods(), 3);
 }
 
+// The pitch wheel default carries 12700 cents: a copy, and any later edit of
+// such a modulator, keeps the amount instead of cutting it to 12000.
+TEST_F(ModulatorDialogsTest, AmountsBeyond12000AreKept) {
+  TLiveBank bank({{0, 127}});
+  RInstData* ID = bank.Inst;
+  TIgenEditForm form;
+  form.SetInstrument(ID);
+  form.UpdateParameters(1);
+  TfDefModulators dlg(form.Modulators);
+  dlg.List()->setCurrentRow(10);
+  dlg.AddCopyButton()->click();
+  ASSERT_EQ(ID->SplitIGENs[1].numMods(), 1);
+  EXPECT_EQ(UnpackMod(ID->SplitIGENs[1].Mods[0]), kDefaultModulators[10].Rec);
+
+  TLiveBank bank2;
+  RPresetData* PD = Preset(bank2);
+  TModRec wide = kDefaultModulators[10].Rec;
+  wide.Amount = -12700;
+  SetLayerMod(PD->Layers[1], -1, wide);
+  TEditLayerForm layer;
+  layer.ShowData(PD, 1);
+  TModulatorPanel* m = layer.Modulators();
+  EXPECT_EQ(m->seModAmount->value(), -12700);
+  m->cbModContoller2->setCurrentIndex(0);  // amount source removed, amount untouched
+  m->btnUpdate->click();
+  ASSERT_EQ(PD->Layers[1].numMods(), 1);
+  EXPECT_EQ(PD->Layers[1].Mods[0].sfModAmtSrcOper, 0);
+  EXPECT_EQ(PD->Layers[1].Mods[0].modAmount, -12700);
+}
+
 TEST_F(ModulatorDialogsTest, ChangeParameterForAllInstruments) {
   TLiveBank bank({{0, 60}, {61, 127}});
   RInstData* ID = bank.Inst;
