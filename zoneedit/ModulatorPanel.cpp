@@ -66,7 +66,17 @@ TModulatorPanel::TModulatorPanel(bool realTimeOnly, QWidget* parent) : QWidget(p
 
   connect(cbModulators, &QListWidget::currentRowChanged, this, [this](int row) {
     if (updating_ || row < 0) return;
-    if (ModIx > 0) AskToSavePending();
+    if (ModIx > 0) {
+      AskToSavePending();
+      // A save rebuilds the list on the old modulator: the choice stays
+      // the highlighted one.
+      if (row < cbModulators->count() && cbModulators->currentRow() != row) {
+        const bool was = updating_;
+        updating_ = true;
+        cbModulators->setCurrentRow(row);
+        updating_ = was;
+      }
+    }
     ModIx = row;
     ShowModulator();
   });

@@ -188,6 +188,37 @@ TEST_F(ModulatorDialogsTest, AmountsBeyond12000AreKept) {
   EXPECT_EQ(PD->Layers[1].Mods[0].modAmount, -12700);
 }
 
+// Choosing another modulator with a pending change answered Yes saves the
+// shown one and then shows the chosen one, highlighted in the list.
+TEST_F(ModulatorDialogsTest, PendingChangeSavedThenTheChoiceIsShown) {
+  TLiveBank bank;
+  RPresetData* PD = Preset(bank);
+  for (int i = 0; i < 3; ++i) {
+    TModRec r;
+    r.Target = gPan;
+    r.Source1 = static_cast<uint16_t>(1 + i);
+    r.CCFlag1 = 1;
+    r.Amount = static_cast<int16_t>(10 * (i + 1));
+    SetLayerMod(PD->Layers[1], -1, r);
+  }
+  TEditLayerForm dlg;
+  dlg.ShowData(PD, 1);
+  TModulatorPanel* m = dlg.Modulators();
+  m->cbModulators->setCurrentRow(1);
+  m->seModAmount->setValue(66);
+  ui.Answers = {TAnswer::Yes};
+  m->cbModulators->setCurrentRow(2);
+  EXPECT_TRUE(ui.Saw("ask", "Save changes to current modulator?"));
+  EXPECT_EQ(PD->Layers[1].Mods[1].modAmount, 66);
+  EXPECT_EQ(m->ModIx, 2);
+  EXPECT_EQ(m->cbModulators->currentRow(), 2);
+  EXPECT_EQ(m->seModAmount->value(), 30);
+  // Going back by a click reaches modulator 1 again.
+  m->cbModulators->setCurrentRow(1);
+  EXPECT_EQ(m->ModIx, 1);
+  EXPECT_EQ(m->seModAmount->value(), 66);
+}
+
 TEST_F(ModulatorDialogsTest, ChangeParameterForAllInstruments) {
   TLiveBank bank({{0, 60}, {61, 127}});
   RInstData* ID = bank.Inst;
