@@ -192,7 +192,7 @@ void TCorvatForm::NewPresetCommand() {
   AddLayersFromDialog(pd, false);
   doc->FChanged = true;
   RebuildTree();
-  GotoPreset(pd->Bank, pd->Preset);
+  GotoPreset(pd);
   Sf2HasChanged();
 }
 
@@ -229,7 +229,7 @@ void TCorvatForm::NewLayersCommand() {
   doc->FChanged = true;
   pd->PChanged = true;
   RebuildTree();
-  GotoPreset(pd->Bank, pd->Preset);
+  GotoPreset(pd);
   Sf2HasChanged();
 }
 
@@ -462,7 +462,7 @@ void TCorvatForm::AddSamplesCommand() {
           if (RPresetData* pd = CreateNewPreset(doc, pname, bank, preset)) {
             AddLayer(pd, target);
             RebuildTree();
-            GotoPreset(pd->Bank, pd->Preset);
+            GotoPreset(pd);
           }
         }
       }
@@ -492,7 +492,7 @@ void TCorvatForm::ChangeInstrumentCommand() {
   }
   sel_.CurrentInstrument = id;
   RebuildTree();
-  GotoPreset(pd->Bank, pd->Preset);
+  GotoPreset(pd);
   GotoPresetLayer(layer);
   Sf2HasChanged();
 }
@@ -695,8 +695,8 @@ void TCorvatForm::PasteCommand() {
   RebuildTree();
   if (single) {
     if (singleKind == TNodeType::nInstrument && r.LastInstrument) GotoInstrument(r.LastInstrument, true);
-    else if (singleKind == TNodeType::nPreset && r.LastPreset) GotoPreset(r.LastPreset->Bank, r.LastPreset->Preset);
-    else if (singleKind == TNodeType::nLayer && layers) GotoPreset(target.Preset->Bank, target.Preset->Preset);
+    else if (singleKind == TNodeType::nPreset && r.LastPreset) GotoPreset(r.LastPreset);
+    else if (singleKind == TNodeType::nLayer && layers) GotoPreset(target.Preset);
   }
   QApplication::restoreOverrideCursor();
   if (skipped)

@@ -121,7 +121,7 @@ void TCorvatForm::ImportSoundFontsCommand() {
     return;
   }
   RebuildTree();
-  if (last) GotoPreset(last->Bank, last->Preset);
+  if (last) GotoPreset(last);
   DocumentChanged();
 }
 
@@ -168,7 +168,7 @@ void TCorvatForm::AddSamplesInFolderCommand() {
   QApplication::restoreOverrideCursor();
   if (!r.Done) return;
   RebuildTree();
-  GotoPreset(r.Presets.back()->Bank, r.Presets.back()->Preset);
+  GotoPreset(r.Presets.back());
   DocumentChanged();
 }
 

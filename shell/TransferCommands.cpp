@@ -84,7 +84,7 @@ void TCorvatForm::CopyPresetsCommand() {
   dlg.CleanUp();
   if (pasted.empty()) return;
   RebuildTree();
-  GotoPreset(pasted.back()->Bank, pasted.back()->Preset);
+  GotoPreset(pasted.back());
   DocumentChanged();
 }
 

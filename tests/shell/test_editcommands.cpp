@@ -25,6 +25,7 @@
 #include "ScriptedPrompts.h"
 #include "ScriptedUserIO.h"
 #include "Sf2Builder.h"
+#include "Sf2Edit.h"
 #include "WavBuilder.h"
 
 namespace zanit {
@@ -577,6 +578,11 @@ TEST_F(EditCommandsTest, ChangeInstrumentAndCopySamplesFromAnotherTab) {
   for (auto& i : doc->AllInsts)
     if (i->IName == "Other") other = i.get();
   ASSERT_NE(other, nullptr);
+  // A preset of the same bank and number that sorts first (files may hold
+  // such pairs): the command goes back to the layer it changed all the same.
+  RPresetData* twin = CreateNewPreset(doc, "AAA", pd->Bank, pd->Preset);
+  ASSERT_NE(twin, nullptr);
+  AddLayer(twin, other);
   TDocTreeModel* m = w.Model(0);
   w.Tree(0)->expand(m->IndexOfPreset(pd));
   Focus(w, m->IndexOfLayer(pd, 1));
@@ -589,6 +595,10 @@ TEST_F(EditCommandsTest, ChangeInstrumentAndCopySamplesFromAnotherTab) {
     return static_cast<int>(QDialog::Accepted);
   });
   w.findChild<QAction*>("tmChangeInst")->trigger();
+  const TTreeData* focused = m->NodeData(w.Tree(0)->currentIndex());
+  ASSERT_NE(focused, nullptr);
+  EXPECT_EQ(focused->Prst, pd);
+  EXPECT_EQ(focused->iType, TNodeType::nLayer);
   EXPECT_EQ(pd->Layers[1].Instrument, other);
   EXPECT_EQ(pd->Layers[1].Gens[gInstrument].Amount, other->IIndx);
   w.Action("actUndo")->trigger();
