@@ -17,10 +17,6 @@
 namespace zanit {
 namespace {
 
-// Stops and closes an RtAudio stream, quietly. abortStream: RtAudio's
-// stopStream waits for a drain on a condition with its mutex unlocked, and
-// nothing needs draining here; JACK's deactivation waits for a running
-// process callback.
 // Starts an opened stream; false with `error` (`notOpen`, or `failPrefix`
 // and RtAudio's reason) when it cannot.
 bool StartStream(RtAudio* audio, const char* notOpen, const std::string& failPrefix, std::string& error) {
@@ -38,6 +34,11 @@ bool StartStream(RtAudio* audio, const char* notOpen, const std::string& failPre
   }
 }
 
+// Stops and closes an RtAudio stream, quietly. abortStream: RtAudio's
+// stopStream waits for a drain on a condition with its mutex unlocked, so
+// whatever the device still queues is dropped (a player that must be heard
+// to its end renders the queue out before it asks for the stop); JACK's
+// deactivation waits for a running process callback.
 void CloseStream(std::unique_ptr<RtAudio>& audio, const char* what) {
   if (!audio) return;
   try {
