@@ -481,7 +481,9 @@ void TfOpenSaveDialog::FileNameEdited(const QString& text) {
   if (!SaveFileDlg && !text.isEmpty()) {
     const std::string path = JoinFolder(shown_, text.toStdString());
     if (IsFile(path)) {
-      SelectInList(QString::fromStdString(fs::path(path).filename().string()));
+      // Only a name of the shown folder is selected in its list: a path to
+      // another folder must not pick the shown folder's file of that name.
+      if (!text.contains('/')) SelectInList(text);
       OnNameTyped(path);
     }
   }

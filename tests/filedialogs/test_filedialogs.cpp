@@ -142,6 +142,28 @@ TEST_F(FileDialogsTest, EnterOpensANameWithoutExtensionAndEntersFolders) {
   EXPECT_EQ(d.Filename, (banks / "piano2.sf2").string());
 }
 
+// A full path typed into the box names that file, even when the shown
+// folder has a file of the same name (and the path spaces and accents).
+TEST_F(FileDialogsTest, TypedFullPathIsTheFileOpened) {
+  const fs::path other = dir / "Mes sons \xc3\xa9t\xc3\xa9";
+  fs::create_directories(other);
+  WriteBytes(other / "Piano.sf2", BuildSf2(TwoPresets()));
+  TfOpenSf2Dlg d;
+  ASSERT_TRUE(d.ShowFolder(Banks()));
+  d.show();
+  WaitListed(d);
+  const std::string typed = (other / "Piano.sf2").string();
+  d.SelectFile((banks / "Organ.sf2").string());
+  // Typed as a whole (the test keyboard has no accents).
+  d.cbFileName->lineEdit()->setText(QString::fromStdString(typed));
+  d.FileNameEdited(QString::fromStdString(typed));
+  EXPECT_EQ(d.cbFileName->currentText().toStdString(), typed);
+  EXPECT_EQ(d.PreviewPath(), typed);
+  Enter(d);
+  EXPECT_EQ(d.result(), QDialog::Accepted);
+  EXPECT_EQ(d.Filename, typed);
+}
+
 TEST_F(FileDialogsTest, SeveralSelectedFilesAreChosenTogether) {
   TfOpenSf2Dlg d;
   d.SetMultiSelect(true);
