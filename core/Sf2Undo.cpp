@@ -51,6 +51,9 @@ void RestoreHeader(TSf2Riff& doc, RSampleData& s, const RSampleData& c, bool sam
     // Data of the state: kept in memory; it counts as changed unless it is
     // what the same file still holds.
     doc.SetWave(&s, c.Wave, c.WaveX);
+    // An edit took a compressed sample off its stream; while the document
+    // still reads the same file, the state's points are that stream's again.
+    if (sameFile && !s.sampleFile && c.sampleFile && c.sampleFile->IsOgg()) s.sampleFile = c.sampleFile;
     s.wChanged = c.wChanged || !sameFile;
   }
   if (c.Wave) {

@@ -14,6 +14,7 @@
 #include "Sf2Builder.h"
 #include "Sf2Paste.h"
 #include "Sf2Retired.h"
+#include "Sf2Undo.h"
 #include "Sf2File_IO_2.h"
 #include "Sf2Writer.h"
 #include "VorbisCodec.h"
@@ -218,6 +219,35 @@ TEST(Sf3File, DeletedSampleComesBackAfterTheFileWasReplaced) {
   ASSERT_NE(back->Wave, nullptr);
   EXPECT_EQ(*back->Wave, before);
   EXPECT_TRUE(back->wChanged);
+}
+
+// A wave edit of a compressed sample undone: the sample reads its stream
+// again, whether its points stay in memory, are dropped or are saved.
+TEST(Sf3File, UndoneWaveEditReadsTheStreamAgain) {
+  TTempDir dir;
+  WriteBytes(dir / "in.sf2", BuildSf2(ThreeSamples()));
+  TUserIOScope ui;
+  {
+    TSf2Riff src((dir / "in.sf2").string(), true);
+    ASSERT_EQ(Save(src, dir / "a.sf3"), srOk);
+  }
+  TSf2Riff doc((dir / "a.sf3").string(), true);
+  RSampleData* sd = doc.AllSamples[0].get();
+  const auto before = Decoded(doc, 0);
+  ASSERT_EQ(before.size(), sd->NumSamples);
+  ASSERT_TRUE(AddUndoState(&doc, UndoEditSample, TUndoSelection{nullptr, nullptr, sd}));
+  // As the sample editor commits an edit.
+  doc.SetWave(sd, std::make_shared<const TWaveData>(TWaveData(sd->NumSamples, 0)), nullptr);
+  sd->Changed = sd->wChanged = true;
+  RestoreUndoState(&doc);
+  EXPECT_EQ(Decoded(doc, 0), before);
+  doc.ReleaseWave(sd);
+  EXPECT_EQ(Decoded(doc, 0), before);
+
+  ASSERT_EQ(Save(doc, dir / "b.sf2"), srOk);
+  TSf2Riff b((dir / "b.sf2").string(), true);
+  EXPECT_EQ(Decoded(b, 0), before);
+  EXPECT_TRUE(ui.io.Shown.empty());
 }
 
 // Paste from a compressed bank into an SF2 bank: the decoded points go
