@@ -12,7 +12,9 @@ struct TSaveOptions {
   bool Backup = false;  // keep an existing OUT as its .bak.sf2
   bool Force = false;   // replace a read-only OUT (CheckTarget let it pass)
   float Quality = kDefaultVorbisQuality;  // of samples encoded for an ".sf3" OUT
-  bool RefuseUnreadable = false;  // no OUT when a sample's data cannot be read
+  // No OUT when a sample's data cannot be read: nobody is there to accept
+  // silence in its place, and the exit status would hide the loss.
+  bool RefuseUnreadable = true;
 };
 
 // Saves `doc` as `out`, a name CheckTarget has passed. Prints what was done
