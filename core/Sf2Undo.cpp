@@ -47,6 +47,14 @@ RSampleData HeaderCopy(const RSampleData& s, bool keepWave = false) {
 // length must stay within what the sample can still read.
 void RestoreHeader(TSf2Riff& doc, RSampleData& s, const RSampleData& c, bool sameFile) {
   uint32_t n = c.NumSamples;
+  if (sameFile && !c.Wave && !c.wChanged && !s.wChanged && s.sampleFile != c.sampleFile) {
+    // The sample was pointed at other data since (a WAV file imported over
+    // it): the place recorded still holds the recorded points.
+    doc.SetWave(&s, nullptr, nullptr);
+    s.sampleFile = c.sampleFile;
+    s.FileOfs = c.FileOfs;
+    s.wChanged = false;
+  }
   if (c.Wave && c.Wave != s.Wave) {
     // Data of the state: kept in memory; it counts as changed unless it is
     // what the same file still holds.

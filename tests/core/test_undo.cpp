@@ -6,6 +6,8 @@
 #include "ScriptedUserIO.h"
 #include "Sf2Builder.h"
 #include "Sf2File_IO_2.h"
+#include "WavBuilder.h"
+#include "WavImport.h"
 
 namespace zanit {
 namespace {
@@ -156,6 +158,35 @@ TEST(Undo, RestoringKeepsUnsavedSampleData) {
   EXPECT_EQ(sd->Wave, edited);
   EXPECT_TRUE(sd->wChanged);
   EXPECT_EQ(d.AllInsts[0]->SplitIGENs[1].Sample, sd);
+}
+
+// A WAV file that replaced a sample of the bank is undone: the sample reads
+// its own points from the bank again, not those of the WAV file.
+TEST(Undo, ReplacingImportGivesTheOldDataBack) {
+  TFixture f;
+  TSf2Riff& d = *f.doc;
+  TUserIOScope ui;
+  ResetWaveImportAnswers();
+  RSampleData* sd = d.AllSamples[0].get();
+  const TWaveData before = *d.GetWaveShared(sd);
+  d.ReleaseWave(sd);
+  TFixWav w;
+  w.Data = Pcm16(SineWave(100, 3));
+  WriteBytes(f.dir / "Mono.wav", BuildWav(w));
+
+  ASSERT_TRUE(AddUndoState(&d, UndoNewSamples));
+  ui.io.Answers = {TAnswer::Yes};
+  int ix = -1;
+  ASSERT_EQ(ImportWaveFile(d, (f.dir / "Mono.wav").string(), ix), 1);
+  ASSERT_EQ(d.AllSamples[ix].get(), sd);
+  ASSERT_EQ(*d.GetWaveShared(sd), SineWave(100, 3));
+  RestoreUndoState(&d);
+  ASSERT_EQ(d.AllSamples[0].get(), sd);
+  EXPECT_EQ(sd->NumSamples, before.size());
+  TWaveArr back = d.GetWaveShared(sd);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(*back, before);
+  EXPECT_TRUE(ui.io.Of("error").empty());
 }
 
 TEST(Undo, PasteIsUndoneWithoutDanglingSelection) {
