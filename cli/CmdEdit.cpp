@@ -4,6 +4,7 @@
 
 #include "CliArgs.h"
 #include "CliSaveTo.h"
+#include "CliTarget.h"
 #include "CliUserIO.h"
 #include "CliZones.h"
 #include "Commands.h"
@@ -13,22 +14,25 @@ namespace zanit::cli {
 
 const char kEditUsage[] =
     "Usage: zanit-cli edit IN OUT (--instrument NAME|#N --split N | --preset B:P --layer N)\n"
-    "                  --set \"LABEL=TEXT\" [--set ...]\n"
+    "                  --set \"LABEL=TEXT\" [--set ...] [--force]\n"
     "Sets values of one split of an instrument (N = 0 for the global split) or\n"
     "one layer of a preset, as if typed into the splits or layers grid, and\n"
-    "writes the result to OUT. LABEL is the grid's row label (\"Attenuation (dB)\",\n"
-    "\"Key Range\", ...; case and blanks ignored) or the generator's SoundFont\n"
-    "name (initialAttenuation). TEXT is read as the grid reads it: seconds,\n"
-    "dB, Hz, % or semitones as the label says, ranges as LO-HI, an empty TEXT\n"
-    "removes the value; in a split a value equal to the default is removed.\n"
+    "writes the result to OUT (not IN itself). LABEL is the grid's row label\n"
+    "(\"Attenuation (dB)\", \"Key Range\", ...; case and blanks ignored) or the\n"
+    "generator's SoundFont name (initialAttenuation). TEXT is read as the grid\n"
+    "reads it: seconds, dB, Hz, % or semitones as the label says, ranges as\n"
+    "LO-HI, an empty TEXT removes the value; in a split a value equal to the\n"
+    "default is removed.\n"
     "All values are applied together or, when one is refused, none.\n"
-    "Exit status 0 on success, 1 when IN cannot be read, 2 for bad arguments\n"
-    "or a refused value, otherwise the save's result code.\n";
+    "  --force   replace OUT even when it is read-only\n"
+    "Exit status 0 on success, 1 when IN cannot be read, 2 for bad arguments,\n"
+    "a refused value or a refused OUT, otherwise the save's result code.\n";
 
 int RunEdit(const TArgs& args) {
   std::vector<std::string> files, sets;
   std::string inst, preset, zoneArg;
   bool splitGiven = false, layerGiven = false;
+  TSaveOptions options;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     const bool hasValue = i + 1 < args.size();
@@ -41,6 +45,8 @@ int RunEdit(const TArgs& args) {
       zoneArg = args[++i];
     } else if (a == "--set" && hasValue) {
       sets.push_back(args[++i]);
+    } else if (a == "--force") {
+      options.Force = true;
     } else if (a.rfind("--", 0) == 0) {
       std::fprintf(stderr, "zanit-cli edit: unknown option or missing value: %s\n%s", a.c_str(), kEditUsage);
       return 2;
@@ -70,6 +76,9 @@ int RunEdit(const TArgs& args) {
     edits.push_back({gen, s.substr(eq + 1)});
   }
 
+  std::string out = files[1];
+  if (const int rc = CheckTarget("edit", out, TTargetKind::Sf2, {files[0]}, options.Force)) return rc;
+
   TCliUserIOScope ui;
   TSf2Riff doc(files[0], false);
   if (doc.FileType == 255) return 1;
@@ -94,7 +103,7 @@ int RunEdit(const TArgs& args) {
     return 1;
   }
   std::printf(r.Changed() ? "%s %d changed\n" : "%s %d: nothing to change\n", splitGiven ? "split" : "layer", zone);
-  return SaveDocumentTo(doc, files[1], "edit");
+  return SaveExitStatus(SaveDocumentTo(doc, out, "edit", options));
 }
 
 }  // namespace zanit::cli

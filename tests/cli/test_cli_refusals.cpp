@@ -60,6 +60,9 @@ struct TRefusalFixture {
   }
 };
 
+// A valid change for edit, so that only its OUT is refused.
+const std::string kEditSplit = " --instrument '#0' --split 1 --set 'Pan (%)=10'";
+
 TEST(CliRefusals, OutputsThatWouldCostAFile) {
   TRefusalFixture f;
   const fs::path& d = f.dir.Path();
@@ -80,6 +83,8 @@ TEST(CliRefusals, OutputsThatWouldCostAFile) {
       {"render " + in + " --midi " + Q(d / "m.mid") + " --out " + Q(d / "m.mid"), 2, "is the same file as the input"},
       {"import-wav " + in + " " + Q(d / "take.sf2") + " " + Q(d / "a.wav") + " " + Q(d / "take.sf2"), 2,
        "is the same file as the input"},
+      {"edit " + in + " " + Q(d / "link.sf2") + kEditSplit, 2, "is the same file as the input"},
+      {"edit " + in + " ./in.sf2" + kEditSplit, 2, "is the same file as the input"},
       // No file named.
       {"save " + in + " ''", 2, "the output file name is empty"},
       {"make-demo ''", 2, "the output file name is empty"},
@@ -91,6 +96,9 @@ TEST(CliRefusals, OutputsThatWouldCostAFile) {
       {"check-links " + in + " /dev/null", 2, "is not a regular file"},
       // Files the user would not want replaced.
       {"save " + in + " " + Q(d / "ro.sf2"), 2, "is read-only; --force replaces it"},
+      {"edit " + in + " " + Q(d / "ro.sf2") + kEditSplit, 2, "is read-only; --force replaces it"},
+      {"edit " + in + " " + Q(d / "sub") + kEditSplit, 2, "is a folder"},
+      {"edit " + in + " " + Q(d / "x.wav") + kEditSplit, 2, "names a WAV file"},
       {"snapshot " + in + " " + Q(d / "other.snap"), 2, "exists and is not a snapshot"},
       {"snapshot " + in + " " + Q(d / "other.sf2"), 2, "a snapshot's name must end in .snap"},
       {"snapshot " + in + " " + in, 2, "a snapshot's name must end in .snap"},
@@ -138,6 +146,7 @@ TEST(CliRefusals, ForceReplacesAReadOnlyFileAndKeepsItsMode) {
   struct stat st {};
   ASSERT_EQ(::stat((d / "ro.sf2").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0444u);
+  ASSERT_EQ(RunCliFull("edit " + Q(d / "in.sf2") + " " + Q(d / "ro.sf2") + kEditSplit + " --force").Status, 0);
 }
 
 }  // namespace

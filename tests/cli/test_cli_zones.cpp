@@ -77,6 +77,23 @@ TEST(CliZones, EditSetsValuesThroughTheGridRules) {
   EXPECT_EQ(doc2.AllPresets.at(0)->Layers.at(1).Gens[gInitialFilterFc].sAmount(), -1200);
 }
 
+// OUT named relative to the current folder is written like any other name:
+// the bank keeps its own name (INAM).
+TEST(CliZones, EditUnderARelativeNameKeepsTheBankName) {
+  TTempDir dir;
+  WriteBytes(dir / "in.sf2", BuildSf2(SimpleBank()));
+  for (const char* out : {"out.sf2", "bare"}) {
+    const TCliRun r = RunCliFull(std::string("edit in.sf2 ") + out + " --instrument '#0' --split 1 --set 'Pan (%)=10'",
+                                 "cd " + Q(dir.Path()) + " &&");
+    ASSERT_EQ(r.Status, 0) << out << "\n" << r.Err;
+    const fs::path written = dir / (std::string(out) == "bare" ? "bare.sf2" : out);
+    TSf2Riff doc(written.string(), false);
+    ASSERT_EQ(doc.FileType, 1) << out;
+    EXPECT_EQ(doc.INAM, "Test Bank") << out;
+    EXPECT_EQ(doc.AllInsts.at(0)->SplitIGENs.at(1).Gens[gPan].sAmount(), 100) << out;
+  }
+}
+
 // One note of preset 0:0 as FluidSynth plays `bank`.
 std::vector<double> FluidNote(const fs::path& dir, const std::string& bank, const std::string& name) {
   const std::string mid = (dir / "note.mid").string(), wav = (dir / (name + ".wav")).string();
