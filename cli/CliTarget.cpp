@@ -83,6 +83,10 @@ int CheckTarget(const char* command, std::string& out, TTargetKind kind, const s
       return Refuse(command, out + " exists and is not a snapshot; it is not replaced");
     if (!force && IsReadOnlyFile(out)) return Refuse(command, out + " is read-only; --force replaces it");
   }
+  // A slip of a bank's name must not put a WAV file in its place.
+  if (kind == TTargetKind::Wav)
+    for (const char* e : {".sf2", ".sf3", ".dls", ".snap"})
+      if (ext == e) return Refuse(command, out + " names a " + (ext.c_str() + 1) + " file, not the WAV file to write");
   out = fs::absolute(out).string();
   return 0;
 }

@@ -11,7 +11,7 @@ namespace zanit::cli {
 
 enum class TTargetKind {
   Sf2,       // a bare name gets ".sf2"; ".sf3" (compressed) is allowed too
-  Wav,       // a rendered WAV file
+  Wav,       // a rendered or exported WAV file: never a name that says bank or snapshot
   Snapshot,  // ".snap" only, and only over another snapshot
   Text,      // a report: never a name that says bank, snapshot or WAV
 };

@@ -105,6 +105,11 @@ TEST(CliRefusals, OutputsThatWouldCostAFile) {
       // import-wav with OUT forgotten: the first WAV file would become a bank.
       {"import-wav " + in + " " + Q(d / "a.wav") + " " + Q(d / "b.wav"), 2, "names a WAV file"},
       {"save " + in + " " + Q(d / "x.dls"), 2, "must end in .sf2"},
+      // A WAV file written over a bank or snapshot.
+      {"render " + in + " --preset 0:0 --note 60 --out " + Q(d / "ro.sf2") + " --force", 2,
+       "names a sf2 file, not the WAV file to write"},
+      {"sample " + in + " --sample '#0' --export-wav " + Q(d / "other.snap"), 2,
+       "names a snap file, not the WAV file to write"},
       {"save " + in + " " + Q(d / "x.sf3") + " --quality 1.5", 2, "--quality needs a number from -0.1 to 1.0"},
       {"save " + in + " " + Q(d / "x.sf3") + " --quality", 2, "--quality needs a number from -0.1 to 1.0"},
       {"export-sfz " + in + " " + Q(d / "sfz") + " --preset 7:7", 2, "no preset 7:7 in"},
