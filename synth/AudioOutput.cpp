@@ -243,7 +243,10 @@ class TBlockOutput final : public IAudioOutput {
       audio_->openStream(&params, nullptr, RTAUDIO_SINT16, c_.Rate, &frames, &TBlockOutput::Callback, this,
                          &options);
       frames_ = frames;
-      rate_ = c_.Rate;
+      // A hardware device may run at the supported rate nearest to the one
+      // asked for; the synthesizer renders at the rate it really runs at.
+      rate_ = audio_->getStreamSampleRate();
+      if (rate_ == 0) rate_ = c_.Rate;
       Info("Audio output \"%s\": %u frames x %u blocks", deviceName.c_str(), frames_, options.numberOfBuffers);
       return true;
     } catch (const std::exception& e) {
