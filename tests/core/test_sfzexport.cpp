@@ -229,6 +229,17 @@ TEST(SfzExport, ChosenPresetsShareSamplesAndReportWhatDoesNotMap) {
   EXPECT_FALSE(fs::exists(dir / "none"));
 }
 
+// Writes `b` (one sample) as a bank, exports every preset and gives the
+// path of the one sample file written.
+void ExportTheOneSample(const TTempDir& dir, const TFixBank& b, std::string& wav) {
+  WriteBytes(dir / "in.sf2", BuildSf2(b));
+  TSf2Riff doc((dir / "in.sf2").string(), true);
+  TSfzExport r;
+  ASSERT_TRUE(ExportSfz(doc, (dir / "out").string(), {}, r)) << r.Error;
+  ASSERT_EQ(r.SampleFiles.size(), 1u);
+  wav = r.SampleFiles[0];
+}
+
 // The WAV files say the pitch the sample was recorded at: read back, root
 // key and correction give that pitch again, whichever way it is off.
 TEST(SfzExport, SampleFilesKeepThePitchOfRootAndCorrection) {
@@ -239,16 +250,13 @@ TEST(SfzExport, SampleFilesKeepThePitchOfRootAndCorrection) {
     TFixBank b = SimpleBank();
     b.Samples[0].Key = c.key;
     b.Samples[0].Correction = c.correction;
-    WriteBytes(dir / "in.sf2", BuildSf2(b));
     TUserIOScope ui;
-    TSf2Riff doc((dir / "in.sf2").string(), true);
-    TSfzExport r;
-    ASSERT_TRUE(ExportSfz(doc, (dir / "out").string(), {}, r)) << r.Error;
-    ASSERT_EQ(r.SampleFiles.size(), 1u);
+    std::string wav;
+    ASSERT_NO_FATAL_FAILURE(ExportTheOneSample(dir, b, wav));
     TSf2Riff back("new.sf2", false, false, true);
     int ix = -1;
     ResetWaveImportAnswers();
-    ASSERT_EQ(ImportWaveFile(back, r.SampleFiles[0], ix), 1);
+    ASSERT_EQ(ImportWaveFile(back, wav, ix), 1);
     const RSampleData& s = *back.AllSamples[0];
     // A key below 0 cannot be written: key 0 sharp of its pitch stays key 0.
     const int want = std::max(0, 100 * c.key - c.correction);
@@ -265,13 +273,10 @@ TEST(SfzExport, TwentyFourBitSamplesKeepTheirLowBytes) {
   b.ifil = {2, 4};
   b.WriteSm24 = true;
   for (size_t i = 0; i < b.Samples[0].Data.size(); ++i) b.Samples[0].Data24.push_back(static_cast<uint8_t>(i * 7));
-  WriteBytes(dir / "in.sf2", BuildSf2(b));
   TUserIOScope ui;
-  TSf2Riff doc((dir / "in.sf2").string(), true);
-  TSfzExport r;
-  ASSERT_TRUE(ExportSfz(doc, (dir / "out").string(), {}, r)) << r.Error;
-  ASSERT_EQ(r.SampleFiles.size(), 1u);
-  const auto w = ReadBytes(r.SampleFiles[0]);
+  std::string wav;
+  ASSERT_NO_FATAL_FAILURE(ExportTheOneSample(dir, b, wav));
+  const auto w = ReadBytes(wav);
   const long fmt = FindChunk(w, "fmt "), data = FindChunk(w, "data");
   ASSERT_GE(fmt, 0);
   ASSERT_GE(data, 0);
@@ -289,7 +294,7 @@ TEST(SfzExport, TwentyFourBitSamplesKeepTheirLowBytes) {
   TSf2Riff back("new.sf2", false, false, true);
   int ix = -1;
   ResetWaveImportAnswers();
-  ASSERT_EQ(ImportWaveFile(back, r.SampleFiles[0], ix), 1);
+  ASSERT_EQ(ImportWaveFile(back, wav, ix), 1);
   RSampleData& sd = *back.AllSamples[0];
   EXPECT_EQ(sd.Startloop, 100u);
   EXPECT_EQ(sd.Endloop, 900u);
