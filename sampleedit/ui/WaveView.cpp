@@ -127,7 +127,10 @@ void TWaveView::PaintSpectrum(QPainter& p) {
   const int W = width(), H = height(), base = H - 15;
   const int r = static_cast<int>(work_->SampleDataX.SampleRate / 2);
   if (r <= 0) return;
-  double scale = (H - 20) / (LogYScale ? std::log(double(s->FMax1)) : double(s->FMax1));
+  // The log scale shows magnitudes above 1: those up to 1 lie on the
+  // baseline, and a strongest peak of at most 1 leaves nothing above it.
+  const double top = LogYScale ? std::log(double(s->FMax1)) : double(s->FMax1);
+  double scale = top > 0 ? (H - 20) / top : 0;
   scale *= 100 - VerticalPos;
   p.setPen(Qt::white);
   p.drawRect(QRect(QPoint(10, 5), QPoint(W - 10, base + 1)));
@@ -141,13 +144,7 @@ void TWaveView::PaintSpectrum(QPainter& p) {
   for (int64_t i = vs; i <= ve && i < static_cast<int64_t>(s->Magnitudes.size()); ++i) {
     const double m = s->Magnitudes[static_cast<size_t>(i)];
     double v = m;
-    if (LogYScale) {
-      if (m <= 0) {
-        poly << QPoint(10 + static_cast<int>(std::nearbyint((i - vs) * fx)), base);
-        continue;
-      }
-      v = std::log(m);
-    }
+    if (LogYScale) v = m > 1 ? std::log(m) : 0;
     poly << QPoint(10 + static_cast<int>(std::nearbyint((i - vs) * fx)), base - static_cast<int>(std::nearbyint(v * scale)));
   }
   p.drawPolyline(poly);

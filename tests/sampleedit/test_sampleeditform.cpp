@@ -183,6 +183,41 @@ TEST(SampleEditForm, LoopDragAfterTheSampleGotShorter) {
   EXPECT_EQ(f.form->Work().LoopEnd, 8999);
 }
 
+// The log scale draws no curve (white) below its baseline, where only the
+// red frequency labels go: magnitudes up to 1 lie on it, also when the
+// strongest peak is 1 itself.
+TEST(SampleEditForm, LogScaleFrequencyViewStaysAboveItsBaseline) {
+  for (const float peak : {1000.0f, 1.0f}) {
+    SCOPED_TRACE(peak);
+    TSampleWork w;
+    w.SampleDataX.SampleRate = 44100;
+    TSpectrum s;
+    s.FSize = 64;
+    s.Magnitudes.assign(65, 0.25f);
+    s.Magnitudes[10] = peak;
+    s.FMax1 = peak;
+    s.FMax1_I = 10;
+    s.FFTFreq = 440;
+    TWaveView v;
+    v.SetWork(&w);
+    v.SetSpectrum(&s);
+    v.ShowSpectrum = v.LogYScale = true;
+    v.VerticalPos = 0;
+    v.ViewStart = 0;
+    v.ViewStop = 64;
+    v.resize(400, 200);
+    const QImage img = v.grab().toImage();
+    const int base = 200 - 15;
+    int lit = 0;
+    for (int y = base + 3; y < img.height(); ++y)  // below the frame
+      for (int x = 0; x < img.width(); ++x) {
+        const QRgb c = img.pixel(x, y);
+        lit += qRed(c) > 128 && qGreen(c) > 128 && qBlue(c) > 128;
+      }
+    EXPECT_EQ(lit, 0);
+  }
+}
+
 // Pending changes committed on the way out (another sample selected, or a
 // save while no sample is selected) get an undo state of the sample they
 // belong to.
