@@ -19,6 +19,7 @@
 #include <stdexcept>
 
 #include "SafeFile.h"
+#include "SampleConvert.h"
 #include "Sf2Retired.h"
 #include "Sf2Undo.h"
 #include "Trace.h"
@@ -355,7 +356,7 @@ void KeepRetiredCompanionData(TSf2Riff& doc, const std::string& swavPath) {
         std::vector<uint8_t> bytes(2 * n);
         if (old->ReadExact(sf.FPos, bytes.data(), bytes.size())) {
           auto wave = std::make_shared<TWaveData>(n);
-          for (size_t i = 0; i < n; ++i) (*wave)[i] = static_cast<int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+          ConvertFrames(bytes.data(), n, 2, false, 1, wave->data());
           sd.Wave = std::move(wave);
           sd.WaveX.reset();
           sd.sampleFile.reset();
