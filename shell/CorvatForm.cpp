@@ -818,10 +818,7 @@ void TCorvatForm::ValidateSelection() {
     sel_ = {};
     return;
   }
-  // PresetDataExists looks in the preset's own document: a preset of the
-  // browse document (or another tab) must not pass for one of this one.
-  if (sel_.CurrentPreset && (sel_.CurrentPreset->Sf2 != doc || !doc->PresetDataExists(sel_.CurrentPreset)))
-    sel_.CurrentPreset = nullptr;
+  if (sel_.CurrentPreset && !IsPresetOf(doc, sel_.CurrentPreset)) sel_.CurrentPreset = nullptr;
   if (sel_.CurrentInstrument && doc->IndexOfInst(sel_.CurrentInstrument) < 0) sel_.CurrentInstrument = nullptr;
   if (sel_.CurrentSample && doc->IndexOfSample(sel_.CurrentSample) < 0) sel_.CurrentSample = nullptr;
 }

@@ -353,6 +353,12 @@ class TCorvatForm : public QMainWindow, public IEditorHost {
   // Drops loaded sample data nobody needs now (it is read again on demand).
   void FreeSamples();
   static uint64_t ChangeMark(const TSf2Riff* doc);
+  // `pd` is one of `doc`'s presets. PresetDataExists alone looks in the
+  // preset's own document, so a preset of the browse document (or another
+  // tab) would pass for one of this one.
+  static bool IsPresetOf(const TSf2Riff* doc, const RPresetData* pd) {
+    return doc && pd && pd->Sf2 == doc && doc->PresetDataExists(pd);
+  }
   // The document of `tab` now matches its file.
   void MarkClean(int tab);
   TEngineConfig EngineConfigFromSettings() const;

@@ -20,7 +20,7 @@ void TCorvatForm::ShowZoneViews() {
   TSf2Riff* doc = GetCurrSf2();
   const TTreeData* d = doc ? CurTab().Model->NodeData(CurTab().Tree->currentIndex()) : nullptr;
   const int zone = d && (d->iType == TNodeType::nLayer || d->iType == TNodeType::nSplit) ? d->SLIndex : -1;
-  if (doc && sel_.CurrentPreset && sel_.CurrentPreset->Sf2 == doc && doc->PresetDataExists(sel_.CurrentPreset)) {
+  if (IsPresetOf(doc, sel_.CurrentPreset)) {
     const bool layer = d && d->iType == TNodeType::nLayer && d->Prst == sel_.CurrentPreset;
     presetKeyRanges_->SetPreset(doc, sel_.CurrentPreset, layer ? zone : -1);
     if (layer && zone > 0 && zone < sel_.CurrentPreset->numLayers()) {

@@ -124,9 +124,7 @@ void TCorvatForm::ShowZoneEditors() {
   TSf2Riff* doc = GetCurrSf2();
   const TTreeData* d = doc ? CurTab().Model->NodeData(CurTab().Tree->currentIndex()) : nullptr;
   const int zone = d && (d->iType == TNodeType::nLayer || d->iType == TNodeType::nSplit) ? d->SLIndex : -1;
-  RPresetData* pd = doc && sel_.CurrentPreset && sel_.CurrentPreset->Sf2 == doc && doc->PresetDataExists(sel_.CurrentPreset)
-                        ? sel_.CurrentPreset
-                        : nullptr;
+  RPresetData* pd = IsPresetOf(doc, sel_.CurrentPreset) ? sel_.CurrentPreset : nullptr;
   RInstData* id = doc && sel_.CurrentInstrument && doc->IndexOfInst(sel_.CurrentInstrument) >= 0
                       ? sel_.CurrentInstrument
                       : nullptr;
