@@ -854,8 +854,6 @@ TEST(Sf2Writer, ErrorsSayWhy) {
             std::vector<std::string>{"Could not write to file! Any idea why not?\n" + target + ": No such file or directory"});
 }
 
-// Save-as names the bank after its file: the UTF-8 file name in the
-// documents' code page, with '?' for what Windows-1252 cannot hold.
 // Texts longer than the format allows (256 bytes with the zero, 65,536 for
 // the comment) make readers such as FluidSynth refuse the whole file.
 TEST(Sf2Writer, InfoTextsAreCutToTheFormatsLimits) {
@@ -886,6 +884,8 @@ TEST(Sf2Writer, InfoTextsAreCutToTheFormatsLimits) {
   EXPECT_EQ(r->IENG, std::string(255, 'x'));
 }
 
+// Save-as names the bank after its file: the UTF-8 file name in the
+// documents' code page, with '?' for what Windows-1252 cannot hold.
 TEST(Sf2Writer, InamFromAFileNameIsWindows1252) {
   TTempDir dir;
   TUserIOScope ui;

@@ -447,8 +447,12 @@ TEST(SampleEditForm, ThePlayerLetsTheQueuedBlocksPlayOut) {
   while (!p.Finished && blocks < 20) {
     p.RenderShort(out.data(), 1536);
     ++blocks;
-    if (blocks == 4) EXPECT_EQ(out[5000 - 3 * 1536 - 1].Le, 700);  // the last frame
-    if (blocks > 4) EXPECT_EQ(out[0].Le, 0);                     // silence behind it
+    if (blocks == 4) {
+      EXPECT_EQ(out[5000 - 3 * 1536 - 1].Le, 700);  // the last frame
+    }
+    if (blocks > 4) {
+      EXPECT_EQ(out[0].Le, 0);  // silence behind it
+    }
   }
   EXPECT_EQ(blocks, 4 + 4);  // the block with the last frame, then the queue
 }
