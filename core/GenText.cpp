@@ -109,7 +109,8 @@ bool ReadWhole(const std::string& s, double& x) {
 }
 
 // "lo-hi" or a single key: lo + 256·hi. A part that is not a number counts
-// as 0 (low) or 127 (high); a key above 127 is refused.
+// as 0 (low) or 127 (high); a key above 127 is refused. A range typed high
+// to low ("72-60") is put in order: stored as typed it would never play.
 TGenTextValue RangeTextToAmount(const std::string& t) {
   TGenTextValue r;
   int lo, hi;
@@ -130,6 +131,7 @@ TGenTextValue RangeTextToAmount(const std::string& t) {
     r.Result = TGenTextResult::Invalid;
     return r;
   }
+  if (lo > hi) std::swap(lo, hi);
   r.Result = TGenTextResult::Amount;
   r.Amount = lo + 256 * hi;
   return r;

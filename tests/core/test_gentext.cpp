@@ -95,6 +95,9 @@ TEST(GenText, TypedValues) {
       {gKeyRange, "64", R::Amount, 64 + 256 * 64, R::Amount, 64 + 256 * 64},
       {gKeyRange, "-5", R::Amount, 0 + 256 * 5, R::Amount, 0 + 256 * 5},
       {gKeyRange, "40-", R::Amount, 40 + 256 * 127, R::Amount, 40 + 256 * 127},
+      // Typed high to low: put in order, or the split would never sound.
+      {gKeyRange, "72-60", R::Amount, 60 + 256 * 72, R::Amount, 60 + 256 * 72},
+      {gVelRange, "127-1", R::Amount, 1 + 256 * 127, R::Amount, 1 + 256 * 127},
       // Keys above 127 fit 16 bits but are no keys.
       {gKeyRange, "130-127", R::Invalid, 0, R::Invalid, 0},
       {gVelRange, "200", R::Invalid, 0, R::Invalid, 0},
