@@ -1015,8 +1015,9 @@ void TSampleEditForm::btnTrimToLoopClick() {
     return;
   }
   TrimToLoop(work_, cbTrimLink->isEnabled() && cbTrimLink->isChecked());
-  view_->ViewStop = static_cast<int64_t>(work_.SampleDataX.NumSamples) - 1;
-  SetScrollRange();
+  // The whole shorter sample at 1:1: a zoomed view kept its level and start
+  // while it showed up to the new end.
+  ViewWhole();
   LoopRefresh();
 }
 

@@ -257,8 +257,15 @@ TEST(SampleEditForm, ToolsCommitAndTheEditorUndo) {
   EXPECT_FALSE(f.form->Work().WaveCopy);
   EXPECT_EQ(f.S(0)->Wave, original);
 
+  f.form->Zoom(4);
+  f.form->ScrollBar1->setValue(12000);
   f.form->btnTrimToLoopClick();
   EXPECT_EQ(f.Cell(0).toStdString(), "15010");
+  // The trimmed sample is shown whole.
+  EXPECT_EQ(f.form->stZoomLevel->text(), "1:1");
+  EXPECT_EQ(f.form->View()->ViewStart, 0);
+  EXPECT_EQ(f.form->View()->ViewStop, 15009);
+  EXPECT_EQ(f.form->ScrollBar1->maximum(), 15009);
   f.form->AddSilenceWith(TSilenceWhere::Beginning, 100, TSilenceLoop::TowardsEnd);
   EXPECT_EQ(f.Cell(1).toStdString(), "5100 - 15100");
   f.form->btnUpdateSF2->click();
