@@ -160,6 +160,8 @@ int ImportWaveFile(TSf2Riff& doc, const std::string& path, int& sampleIndex) {
     c.pos = pos + 8;
     c.size = GetU32(h + 4);
     chunks.push_back(c);
+    // Data without a size run to the end of the file: nothing follows them.
+    if (c.size == 0 && std::memcmp(c.id, "data", 4) == 0) break;
     pos = c.pos + c.size + (c.size & 1);
   }
   auto isId = [](const TChunk& c, const char* id) { return std::memcmp(c.id, id, 4) == 0; };
@@ -227,6 +229,9 @@ int ImportWaveFile(TSf2Riff& doc, const std::string& path, int& sampleIndex) {
     const TChunk& c = chunks[i];
     const uint64_t avail = fileSize > c.pos ? fileSize - c.pos : 0;
     if (isId(c, "data")) {
+      // One sound per file: a second data chunk would leave a sample behind
+      // that nothing names.
+      if (haveData) continue;
       uint64_t size = c.size ? c.size : avail;
       if (size > avail) {
         Info("WAV: data chunk of %s claims %u bytes, %llu present", path.c_str(), c.size,
@@ -310,15 +315,18 @@ int ImportWaveFile(TSf2Riff& doc, const std::string& path, int& sampleIndex) {
   if (loopFound && (loopStart >= loopEnd || loopEnd > frames)) loopFound = false;
   for (RSampleData* sd : {first, second}) {
     if (!sd) continue;
+    const bool reused = sd == rep.left || sd == rep.right || (rep.left && sd == rep.left->SampleLink);
     sd->Changed = false;
-    if (!rep.keepRootAndTuning) {
+    // Only a reused sample has a root and tuning of its own to keep.
+    if (!(reused && rep.keepRootAndTuning)) {
       if (root < 128) sd->OriginalKey = static_cast<uint8_t>(root);
       if (correction <= 100) sd->Correction = static_cast<int8_t>(std::max(correction, -100));
     }
     if (loopFound) {
       sd->Startloop = loopStart;
       sd->Endloop = loopEnd;
-    } else if (!(sd == rep.left || sd == rep.right || (rep.left && sd == rep.left->SampleLink))) {
+    } else if (!reused || sd->Endloop > frames || sd->Startloop > sd->Endloop) {
+      // A kept loop must still lie inside the new data.
       sd->Startloop = sd->Endloop = 0;
     }
   }

@@ -359,6 +359,69 @@ TEST(WavImport, YesToAllKeepsTheRootOfEveryLaterFile) {
   EXPECT_EQ(f.doc.AllSamples[1]->Correction, -25);
 }
 
+// A replaced sample keeps its loop only while the loop still lies inside
+// the new data; "Keep root and tuning data" keeps what a replaced sample
+// had, and a sample created beside it (No) still takes the file's root.
+TEST(WavImport, ReplacedLoopsAndRootsStayValid) {
+  Fixture f;
+  TFixWav looped = Mono(8000);
+  looped.SmplNote = 50;
+  looped.SmplLoops = {{100, 4999}};
+  ASSERT_EQ(f.Import("Pad.wav", looped), 1);
+  RSampleData* old = f.doc.AllSamples[0].get();
+  ASSERT_EQ(old->Endloop, 5000u);
+
+  f.ui.io.Answers = {TAnswer::Yes};
+  ASSERT_EQ(f.Import("Pad.wav", Mono(6000)), 1);
+  EXPECT_EQ(old->Startloop, 100u);  // still fits: kept
+  EXPECT_EQ(old->Endloop, 5000u);
+  f.ui.io.Answers = {TAnswer::Yes};
+  ASSERT_EQ(f.Import("Pad.wav", Mono(1000)), 1);
+  EXPECT_EQ(old->NumSamples, 1000u);
+  EXPECT_LE(old->Endloop, old->NumSamples);
+  EXPECT_LE(old->Startloop, old->Endloop);
+
+  const uint8_t oldRoot = old->OriginalKey;
+  TFixWav other = Mono(500);
+  other.SmplNote = 72;
+  other.SmplFraction = 0x40000000u;
+  f.ui.io.Answers = {TAnswer::No};
+  f.ui.io.CheckAnswer = true;
+  int ix = -1;
+  ASSERT_EQ(f.Import("Pad.wav", other, &ix), 1);
+  ASSERT_EQ(f.doc.AllSamples.size(), 2u);
+  EXPECT_EQ(f.doc.AllSamples[ix]->OriginalKey, 72);
+  EXPECT_EQ(f.doc.AllSamples[ix]->Correction, -25);
+  EXPECT_EQ(old->OriginalKey, oldRoot);
+}
+
+// Only the first "data" chunk holds the sound; a second one (or chunk-like
+// bytes after a data chunk that runs to the end of the file) adds nothing.
+TEST(WavImport, OneDataChunkMakesOneSample) {
+  Fixture f;
+  auto bytes = BuildWav(Mono(100));
+  const auto extra = Pcm16(std::vector<int16_t>(50, 9));
+  for (const char c : std::string("data")) bytes.push_back(static_cast<uint8_t>(c));
+  PutU32(bytes, static_cast<uint32_t>(extra.size()));
+  bytes.insert(bytes.end(), extra.begin(), extra.end());
+  PatchU32(bytes, 4, static_cast<uint32_t>(bytes.size() - 8));
+  WriteBytes(f.dir / "twice.wav", bytes);
+  int ix = -1;
+  ASSERT_EQ(ImportWaveFile(f.doc, f.P("twice.wav"), ix), 1);
+  ASSERT_EQ(f.doc.AllSamples.size(), 1u);
+  EXPECT_EQ(f.doc.AllSamples[0]->NumSamples, 100u);
+
+  // A data size of 0 reaches to the end of the file: its frames are not
+  // chunks, even where they spell one.
+  TFixWav open = Mono(0);
+  open.DataSizeField = 0;
+  open.Data = {'d', 'a', 't', 'a', 4, 0, 0, 0, 1, 0, 2, 0};
+  WriteBytes(f.dir / "open.wav", BuildWav(open));
+  ASSERT_EQ(ImportWaveFile(f.doc, f.P("open.wav"), ix), 1);
+  ASSERT_EQ(f.doc.AllSamples.size(), 2u);
+  EXPECT_EQ(f.doc.AllSamples[1]->NumSamples, 6u);
+}
+
 TEST(WavImport, RealThirdPartyFiles) {
   const auto suite = PeerSuiteDir(ZANIT_SOURCE_DIR);
   const std::string base = suite.empty() ? std::string() : (suite / "interpolation" / "samples").string();
