@@ -46,7 +46,7 @@ void TPlayAudio::PrepareFor(uint32_t rate, uint32_t blockFrames) {
   // first step brings the first between 1 and 2, where it is played.
   std::fill(histL_, histL_ + 4, 0.0f);
   std::fill(histR_, histR_ + 4, 0.0f);
-  std::fill(histAfter_, histAfter_ + 4, pos1_);
+  std::fill(histAfter_, histAfter_ + 4, ShownPosition());
   for (int k = 0; k < 2; ++k) TakeSourceFrame();
   phase_ = 1;
 }
@@ -87,12 +87,12 @@ uint32_t TPlayAudio::RenderSource(TShortStereoSample* out, uint32_t frames, int6
       b = static_cast<int16_t>(std::clamp(only ? sv : b + sv, -32768, 32767));
     }
     out[i] = s_.Second ? TShortStereoSample{a, b} : TShortStereoSample{a, a};
-    if (after) after[i] = pos1_;
+    if (after) after[i] = ShownPosition();
   }
   if (after)
-    std::fill(after + i, after + frames, pos1_);
+    std::fill(after + i, after + frames, ShownPosition());
   else
-    Position.store(pos1_, std::memory_order_relaxed);
+    Position.store(ShownPosition(), std::memory_order_relaxed);
   return i;
 }
 

@@ -24,6 +24,7 @@ struct TPlaySnapshot {
   int64_t Length1 = 0, LoopStart1 = 0, LoopEnd1 = 0;
   int64_t Length2 = 0, LoopStart2 = 0, LoopEnd2 = 0;
   double SineStep = 0;  // radians per frame of the calibration sine
+  bool ShownIsSecond = false;  // the editor shows Second: the position is its channel's
 };
 
 class TPlayAudio : public IRenderSource {
@@ -39,7 +40,7 @@ class TPlayAudio : public IRenderSource {
   std::atomic<float> Gain{1};
   std::atomic<bool> Looped{true};
   std::atomic<bool> Sine{false}, SineOnly{false};
-  // Read by the editor: the play position of the first channel and the end.
+  // Read by the editor: the play position of the shown channel and the end.
   std::atomic<int64_t> Position{0};
   std::atomic<bool> Finished{false};
   // Blocks the output holds ahead of what is heard (the queue of an ALSA or
@@ -60,7 +61,7 @@ class TPlayAudio : public IRenderSource {
  private:
   // Frames at the sample's own rate; returns those before the end (all of
   // them while it goes on), the rest are silence. With `after`, each
-  // frame's play position (of the first channel, just past it) goes there;
+  // frame's play position (of the shown channel, just past it) goes there;
   // without it, the position after the last goes to Position.
   uint32_t RenderSource(TShortStereoSample* out, uint32_t frames, int64_t* after = nullptr);
   // The converted frames, as floats of full scale 32768.
@@ -75,6 +76,7 @@ class TPlayAudio : public IRenderSource {
   TPlaySnapshot s_;
   std::unique_ptr<IAudioOutput> out_;
   int64_t pos1_ = 0, pos2_ = 0;
+  int64_t ShownPosition() const { return s_.ShownIsSecond && s_.Second ? pos2_ : pos1_; }
   uint64_t sineK_ = 0;
   std::vector<TShortStereoSample> scratch_;
   // Rate conversion: the step, the position between history frames 1 and

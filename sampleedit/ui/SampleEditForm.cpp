@@ -1214,6 +1214,7 @@ void TSampleEditForm::btnPlayWaveClick() {
   } else {
     s.First = other, s.Length1 = len2, s.LoopStart1 = ls2, s.LoopEnd1 = le2;
     s.Second = own, s.Length2 = len1, s.LoopStart2 = work_.LoopStart, s.LoopEnd2 = work_.LoopEnd;
+    s.ShownIsSecond = true;
   }
   s.SineStep = 2 * M_PI * KeyHz(work_.SampleDataX.OriginalKey, work_.SampleDataX.Correction) / s.SampleRate;
   auto player = std::make_unique<TPlayAudio>(std::move(s));

@@ -392,6 +392,20 @@ TEST(SampleEditForm, ThePlayerPlaysItsOwnSnapshot) {
   sp.RenderShort(out.data(), 1);
   EXPECT_EQ(out[0].Le, 1000);
   EXPECT_EQ(out[0].Ri, -2000);
+
+  // With the Right sample shown, the cursor follows its own loop, not the
+  // Left partner's.
+  TPlaySnapshot pair;
+  pair.First = std::make_shared<const TWaveData>(TWaveData{1, 2, 3, 4, 5, 6});
+  pair.Second = std::make_shared<const TWaveData>(TWaveData{10, 20, 30, 40, 50, 60});
+  pair.Length1 = pair.Length2 = 6;
+  pair.LoopStart1 = 2, pair.LoopEnd1 = 5;
+  pair.LoopStart2 = 0, pair.LoopEnd2 = 3;
+  pair.ShownIsSecond = true;
+  TPlayAudio pp(pair);
+  pp.RenderShort(out.data(), 4);
+  EXPECT_EQ(out[3].Ri, 10);
+  EXPECT_EQ(pp.Position.load(), 1);
 }
 
 // An output at another rate (a JACK server's) hears the sample at its own
