@@ -452,11 +452,20 @@ bool TDLSFile::ResolveWaveLinks() {
 }
 
 void TDLSFile::AddBlocks(const TBlocks& blocks, std::vector<sfInstGenList>& gens) {
+  // Key-number scaling counts from key 0 in DLS and from key 60 in SF2: the
+  // base time of a scaled envelope stage takes what key 60 adds to it.
+  auto atKey60 = [&](uint16_t dest) {
+    int64_t sum = 0;
+    for (const connblock_t& k : blocks)
+      if (k.source == 0x0003 && k.dest == dest) sum += k.scale / 65536;
+    return static_cast<int>(std::clamp<int64_t>(sum * 60 / 128, -32768, 32767));
+  };
   for (const connblock_t& c : blocks) {
     const int v = c.scale / 65536;
     int gen = -1, amount = v;
     switch (c.source) {
       case 0x0000:
+        if (c.dest == 0x0207 || c.dest == 0x020C || c.dest == 0x030B || c.dest == 0x0310) amount = v + atKey60(c.dest);
         switch (c.dest) {
           case 0x0001: gen = gInitialAttenuation; amount = Clamp(-v, 0, 1440); break;  // a gain: + is louder
           case 0x0004: gen = gPan; break;
@@ -583,9 +592,20 @@ void TDLSFile::BuildTables() {
   ibag.clear();
   for (size_t k = 0; k < instruments.size(); ++k) {
     intrument_t& ins = instruments[k];
+    // The attenuation a zone has from articulation, found after the zone's
+    // first generator; -1: none.
+    auto lastAttenuation = [&](size_t from) {
+      int a = -1;
+      for (size_t g = from; g < igen.size(); ++g)
+        if (igen[g].sfGenOper == gInitialAttenuation) a = static_cast<int16_t>(igen[g].genAmount);
+      return a;
+    };
+    int globalAtten = -1;
     if (!ins.IsDrum()) {
       ibag.push_back({static_cast<uint16_t>(igen.size()), 0});
+      const size_t from = igen.size();
       AddBlocks(ins.blocks, igen);
+      globalAtten = lastAttenuation(from);
     }
     for (uint32_t s = 0; s < ins.numSplits; ++s) {
       const size_t ri = static_cast<size_t>(ins.firstSplits) + s;
@@ -598,6 +618,7 @@ void TDLSFile::BuildTables() {
         return;
       }
       if (ibag.size() >= 65535 || igen.size() >= 65535 - 64) break;
+      const size_t zoneFrom = igen.size();
       ibag.push_back({static_cast<uint16_t>(igen.size()), 0});
       const sfSample& h = raw.shdr[r.sampleIx];
       const TWsmp& ws = r.wsmp.present ? r.wsmp : sample[r.sampleIx].wsmp;
@@ -612,7 +633,13 @@ void TDLSFile::BuildTables() {
         const int root = ws.unityNote <= 127 ? ws.unityNote : 60;
         if (root != h.byOriginalKey) AddGen(igen, gOverridingRootKey, root);
         const int atten = Clamp(static_cast<int>(std::nearbyint(-ws.gain / 65536.0)), 0, 1440);
-        if (atten != 0) AddGen(igen, gInitialAttenuation, atten);
+        if (atten != 0) {
+          // The wave's gain adds to the articulation's; the zone's value
+          // would replace the instrument's instead.
+          const int own = lastAttenuation(zoneFrom);
+          const int base = own >= 0 ? own : std::max(globalAtten, 0);
+          AddGen(igen, gInitialAttenuation, Clamp(base + atten, 0, 1440));
+        }
         const int fine = Clamp(ws.fineTune - h.shCorrection, -99, 99);
         if (r.wsmp.present && fine != 0) AddGen(igen, gFineTune, fine);
         ls = ws.loopStart;

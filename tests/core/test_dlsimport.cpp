@@ -143,7 +143,7 @@ TEST(DlsImport, PresetsZonesAndGenerators) {
   EXPECT_EQ(G(lo, gKeyRange).Hi(), 59);
   EXPECT_FALSE(G(lo, gVelRange).Defined);
   EXPECT_FALSE(G(lo, gOverridingRootKey).Defined);  // the wave's own unity note
-  EXPECT_EQ(G(lo, gInitialAttenuation).sAmount(), 20);
+  EXPECT_EQ(G(lo, gInitialAttenuation).sAmount(), 30 + 20);  // the articulation's and the wave's
   EXPECT_EQ(G(lo, gSampleModes).Amount, 1);
   EXPECT_EQ(G(lo, gStartloopAddrsOffset).sAmount(), 0);
   EXPECT_FALSE(G(lo, gStartloopAddrsCoarseOffset).Defined);
@@ -155,7 +155,7 @@ TEST(DlsImport, PresetsZonesAndGenerators) {
   ASSERT_TRUE(G(hi, gVelRange).Defined);
   EXPECT_EQ(G(hi, gVelRange).Hi(), 0);
   EXPECT_EQ(G(hi, gOverridingRootKey).Amount, 72);
-  EXPECT_EQ(G(hi, gInitialAttenuation).sAmount(), 60);
+  EXPECT_EQ(G(hi, gInitialAttenuation).sAmount(), 30 + 60);
   // The 8-bit wave has no loop of its own: the offsets are the region's loop.
   EXPECT_EQ(G(hi, gStartloopAddrsOffset).sAmount(), 10);
   EXPECT_EQ(G(hi, gEndloopAddrsOffset).sAmount(), 410);
@@ -331,6 +331,48 @@ TEST(DlsImport, ArticulationChoiceAndConversions) {
   EXPECT_EQ(DlsPitchFractionToCorrection(0), 0);
   EXPECT_EQ(DlsPitchFractionToCorrection(0x40000000u), -25);
   EXPECT_EQ(DlsPitchFractionToCorrection(0xFFFFFFFFu), -100);
+}
+
+TEST(DlsImport, GainsAddUpAndKeyScalingKeepsKey60) {
+  // A zone's wave gain comes on top of the articulation's gain (an SF2 zone
+  // would replace the instrument's). Key-number scaling counts from key 0 in
+  // DLS and from key 60 in SF2: the base time takes what key 60 adds.
+  TDlsBank b;
+  TDlsWave w;
+  w.Data = Pcm16Bytes(Sine(100, 10));
+  b.Waves = {w};
+  TDlsInstrument mel;
+  mel.Name = "Mel";
+  TDlsRegion quiet, plain;
+  quiet.Wsmp = TDlsWsmp{60, 0, -60 * kUnit, false, 0, 0};
+  mel.Regions = {quiet, plain};
+  mel.Art = {{0, 0, 0x0001, 0, -100 * kUnit},
+             {0, 0, 0x0207, 0, 1200 * kUnit},    // EG1 decay 2 s ...
+             {3, 0, 0x0207, 0, -1280 * kUnit},   // ... 10 timecents shorter per key
+             {0, 0, 0x0310, 0, -2000 * kUnit},   // EG2 hold
+             {3, 0, 0x0310, 0, 2560 * kUnit}};   // ... 20 timecents longer per key
+  TDlsInstrument kit;
+  kit.Name = "Kit";
+  kit.Bank = 0x80000000u;
+  TDlsRegion drum;
+  drum.Wsmp = TDlsWsmp{60, 0, -60 * kUnit, false, 0, 0};
+  drum.Art = {{0, 0, 0x0001, 0, -100 * kUnit}};
+  kit.Regions = {drum};
+  b.Instruments = {mel, kit};
+  Opened o(BuildDls(b));
+  ASSERT_EQ(o.doc->FileType, 3) << (o.ui.io.Shown.empty() ? "" : o.ui.io.Shown[0].Text);
+  const auto& m = o.doc->AllInsts[0]->SplitIGENs;
+  ASSERT_EQ(m.size(), 3u);
+  EXPECT_EQ(G(m[0], gInitialAttenuation).sAmount(), 100);
+  EXPECT_EQ(G(m[1], gInitialAttenuation).sAmount(), 160);
+  EXPECT_FALSE(G(m[2], gInitialAttenuation).Defined);  // the global 100 applies
+  EXPECT_EQ(G(m[0], gKeynumToVolEnvDecay).sAmount(), 10);
+  EXPECT_EQ(G(m[0], gDecayVolEnv).sAmount(), 1200 - 600);
+  EXPECT_EQ(G(m[0], gKeynumToModEnvHold).sAmount(), -20);
+  EXPECT_EQ(G(m[0], gHoldModEnv).sAmount(), -2000 + 1200);
+  const auto& k = o.doc->AllInsts[1]->SplitIGENs;
+  ASSERT_EQ(k.size(), 2u);
+  EXPECT_EQ(G(k[1], gInitialAttenuation).sAmount(), 160);
 }
 
 TEST(DlsImport, SmplWithSeveralLoopsUsesTheFirst) {
