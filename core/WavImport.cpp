@@ -222,6 +222,7 @@ int ImportWaveFile(TSf2Riff& doc, const std::string& path, int& sampleIndex) {
   uint64_t missingBytes = 0;  // of a data chunk the file cuts short
   RSampleData* first = nullptr;
   RSampleData* second = nullptr;
+  bool firstReused = false, secondReused = false;
   uint32_t frames = 0;
   int result = 0;
   reason.clear();
@@ -250,7 +251,10 @@ int ImportWaveFile(TSf2Riff& doc, const std::string& path, int& sampleIndex) {
       }
       frames = static_cast<uint32_t>(n);
       haveData = true;
-      first = rep.left;
+      // A right sample found alone brings its partner as the left one.
+      first = rep.left ? rep.left : (stereo && rep.right ? rep.right->SampleLink : nullptr);
+      if (first == rep.right) first = nullptr;
+      firstReused = first != nullptr;
       if (!first) {
         doc.AllSamples.push_back(std::make_unique<RSampleData>());
         first = doc.AllSamples.back().get();
@@ -264,7 +268,9 @@ int ImportWaveFile(TSf2Riff& doc, const std::string& path, int& sampleIndex) {
         first->SampleLink = nullptr;
         result = 1;
       } else {
-        second = rep.left ? (rep.right ? rep.right : rep.left->SampleLink) : nullptr;
+        second = rep.right ? rep.right : (rep.left ? rep.left->SampleLink : nullptr);
+        if (second == first) second = nullptr;
+        secondReused = second != nullptr;
         if (!second) {
           doc.AllSamples.push_back(std::make_unique<RSampleData>());
           second = doc.AllSamples.back().get();
@@ -275,6 +281,11 @@ int ImportWaveFile(TSf2Riff& doc, const std::string& path, int& sampleIndex) {
         first->SName = leftName;
         second->SampleType = stRight;
         second->SName = rightName;
+        // Earlier partners of either let go of them.
+        for (RSampleData* sd : {first, second})
+          if (sd->SampleLink && sd->SampleLink != first && sd->SampleLink != second &&
+              sd->SampleLink->SampleLink == sd)
+            sd->SampleLink->SampleLink = nullptr;
         first->SampleLink = second;
         second->SampleLink = first;
         result = 2;
@@ -315,7 +326,7 @@ int ImportWaveFile(TSf2Riff& doc, const std::string& path, int& sampleIndex) {
   if (loopFound && (loopStart >= loopEnd || loopEnd > frames)) loopFound = false;
   for (RSampleData* sd : {first, second}) {
     if (!sd) continue;
-    const bool reused = sd == rep.left || sd == rep.right || (rep.left && sd == rep.left->SampleLink);
+    const bool reused = sd == first ? firstReused : secondReused;
     sd->Changed = false;
     // Only a reused sample has a root and tuning of its own to keep.
     if (!(reused && rep.keepRootAndTuning)) {

@@ -395,6 +395,56 @@ TEST(WavImport, ReplacedLoopsAndRootsStayValid) {
   EXPECT_EQ(old->OriginalKey, oldRoot);
 }
 
+// A two-channel file replacing samples by name reuses a whole pair: the
+// right sample found alone brings its partner as the left one, and a
+// partner left behind by the new link no longer points at the pair.
+TEST(WavImport, ReplacedPairsStayLinkedToEachOther) {
+  TFixWav st;
+  st.Channels = 2;
+  st.Data = Pcm16(std::vector<int16_t>(200, 5));
+  auto add = [](TSf2Riff& d, const char* name, uint16_t type) {
+    d.AllSamples.push_back(std::make_unique<RSampleData>());
+    RSampleData* s = d.AllSamples.back().get();
+    s->Indx = static_cast<uint16_t>(d.AllSamples.size() - 1);
+    s->SName = name;
+    s->SampleType = type;
+    return s;
+  };
+  {
+    Fixture f;
+    RSampleData* l = add(f.doc, "Other", stLeft);
+    RSampleData* r = add(f.doc, "Strr", stRight);
+    l->SampleLink = r;
+    r->SampleLink = l;
+    f.ui.io.Answers = {TAnswer::Yes};
+    ASSERT_EQ(f.Import("Str.wav", st), 2);
+    ASSERT_EQ(f.doc.AllSamples.size(), 2u);
+    EXPECT_EQ(l->SName, "Strl");
+    EXPECT_EQ(l->NumSamples, 100u);
+    EXPECT_EQ(r->NumSamples, 100u);
+    EXPECT_EQ(l->SampleLink, r);
+    EXPECT_EQ(r->SampleLink, l);
+  }
+  {
+    Fixture f;
+    RSampleData* a = add(f.doc, "Xl", stLeft);
+    RSampleData* b = add(f.doc, "Bx", stRight);
+    RSampleData* c = add(f.doc, "Xr", stRight);
+    RSampleData* d = add(f.doc, "Dx", stLeft);
+    a->SampleLink = b;
+    b->SampleLink = a;
+    c->SampleLink = d;
+    d->SampleLink = c;
+    f.ui.io.Answers = {TAnswer::Yes};
+    ASSERT_EQ(f.Import("X.wav", st), 2);
+    ASSERT_EQ(f.doc.AllSamples.size(), 4u);
+    EXPECT_EQ(a->SampleLink, c);
+    EXPECT_EQ(c->SampleLink, a);
+    EXPECT_EQ(b->SampleLink, nullptr);
+    EXPECT_EQ(d->SampleLink, nullptr);
+  }
+}
+
 // Only the first "data" chunk holds the sound; a second one (or chunk-like
 // bytes after a data chunk that runs to the end of the file) adds nothing.
 TEST(WavImport, OneDataChunkMakesOneSample) {
