@@ -225,6 +225,7 @@ bool TDLSFile::ReadWsmp(uint64_t pos, uint32_t size, TWsmp& w) {
   if (loopAt < 20) loopAt = 20;
   if (loops > 0 && static_cast<uint64_t>(loopAt) + 16 <= b.size()) {
     w.hasLoop = true;
+    w.loopType = GetU32(&b[loopAt + 4]);
     w.loopStart = GetU32(&b[loopAt + 8]);
     w.loopLength = GetU32(&b[loopAt + 12]);
   }
@@ -646,7 +647,7 @@ void TDLSFile::BuildTables() {
         le = static_cast<uint64_t>(ws.loopStart) + ws.loopLength;
         loop = ws.hasLoop && le <= frames[r.sampleIx] && ls < le;
       }
-      AddGen(igen, gSampleModes, loop ? 1 : 0);
+      AddGen(igen, gSampleModes, !loop ? 0 : ws.loopType == 1 ? 3 : 1);
       if (loop) {
         const int64_t d = static_cast<int64_t>(ls) - h.dwStartloop;
         const int64_t e = static_cast<int64_t>(le) - h.dwEndloop;

@@ -47,6 +47,7 @@ struct TWsmp {
   int16_t fineTune = 0;
   int32_t gain = 0;  // relative gain, 1/65536 centibel
   bool hasLoop = false;
+  uint32_t loopType = 0;  // 0 forward; 1 loop until released, then play on
   uint32_t loopStart = 0, loopLength = 0;
 };
 

@@ -375,6 +375,40 @@ TEST(DlsImport, GainsAddUpAndKeyScalingKeepsKey60) {
   EXPECT_EQ(G(k[1], gInitialAttenuation).sAmount(), 160);
 }
 
+TEST(DlsImport, ReleaseLoopsPlayOnAfterTheKeyIsReleased) {
+  // A loop of type 1 ("loop and release") plays the rest of the wave after
+  // the release: sampleModes 3. Type 0 loops on.
+  TDlsBank b;
+  TDlsWave w;
+  w.Data = Pcm16Bytes(Sine(1000, 10));
+  w.Wsmp = TDlsWsmp{60, 0, 0, true, 100, 500};
+  b.Waves = {w};
+  TDlsInstrument ins;
+  ins.Name = "Rel";
+  TDlsRegion fromWave, own, forward;
+  own.Wsmp = TDlsWsmp{60, 0, 0, true, 200, 300};
+  forward.Wsmp = TDlsWsmp{60, 0, 0, true, 200, 300};
+  ins.Regions = {fromWave, own, forward};
+  b.Instruments = {ins};
+  auto bytes = BuildDls(b);
+  // Loop type 1 in the second region's wsmp (the first chunk) and the
+  // wave's (the last); the third region's stays 0.
+  const uint8_t tag[] = {'w', 's', 'm', 'p'};
+  std::vector<size_t> at;
+  for (auto it = bytes.begin(); (it = std::search(it, bytes.end(), std::begin(tag), std::end(tag))) != bytes.end(); ++it)
+    at.push_back(static_cast<size_t>(it - bytes.begin()));
+  ASSERT_EQ(at.size(), 3u);
+  PatchU32(bytes, at[0] + 8 + 24, 1);
+  PatchU32(bytes, at[2] + 8 + 24, 1);
+  Opened o(bytes);
+  ASSERT_EQ(o.doc->FileType, 3) << (o.ui.io.Shown.empty() ? "" : o.ui.io.Shown[0].Text);
+  const auto& z = o.doc->AllInsts[0]->SplitIGENs;
+  ASSERT_EQ(z.size(), 4u);
+  EXPECT_EQ(G(z[1], gSampleModes).Amount, 3);
+  EXPECT_EQ(G(z[2], gSampleModes).Amount, 3);
+  EXPECT_EQ(G(z[3], gSampleModes).Amount, 1);
+}
+
 TEST(DlsImport, SmplWithSeveralLoopsUsesTheFirst) {
   TDlsBank b = FixtureBank();
   b.Waves[2].SmplLoops = {{20, 99}, {5, 250}};
