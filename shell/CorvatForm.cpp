@@ -1080,7 +1080,14 @@ void TCorvatForm::HandleArguments(const QStringList& args) {
   std::vector<std::string> list;
   for (const QString& a : args) list.push_back(a.toStdString());
   const TStartArguments start = SortStartArguments(list);
-  for (const std::string& f : start.Files) OpenSoundFont(QFileInfo(QString::fromStdString(f)).absoluteFilePath().toStdString());
+  // The first file goes to the active tab; further ones to tabs without a
+  // document while there are any, so that they do not replace each other.
+  for (size_t i = 0; i < start.Files.size(); ++i) {
+    int tab = -1;
+    for (int t = 0; i > 0 && tab < 0 && t < kTabs; ++t)
+      if (!tabs_[t].Doc) tab = t;
+    OpenSoundFont(QFileInfo(QString::fromStdString(start.Files[i])).absoluteFilePath().toStdString(), tab);
+  }
   if (start.GotoPreset) GotoPreset(start.Bank, start.Preset);
   raise();
   activateWindow();

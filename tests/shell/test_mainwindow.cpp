@@ -485,6 +485,22 @@ TEST_F(MainWindowTest, StartUpAndOpenAskFirstAndTheFilesKeys) {
   EXPECT_NE(again.ManyFilesPath(), (dir / "nowhere").string());
 }
 
+// Files named together on the command line open side by side.
+TEST_F(MainWindowTest, SeveralFilesOnTheCommandLineOpenInTabsOfTheirOwn) {
+  const std::string second = (dir / "second.sf2").string(), third = (dir / "third.sf2").string();
+  std::filesystem::copy_file(bankB, second);
+  std::filesystem::copy_file(bankB, third);
+  TCorvatForm w;
+  w.HandleArguments({QString::fromStdString(bankB), QString::fromStdString(second), QString::fromStdString(third)});
+  EXPECT_TRUE(ui.io.Of("ask").empty());
+  std::vector<std::string> open;
+  for (int t = 0; t < 3; ++t) {
+    w.SelectTab(t);
+    open.push_back(w.GetCurrSf2() ? w.GetCurrSf2()->FileName : std::string());
+  }
+  EXPECT_EQ(open, (std::vector<std::string>{bankB, second, third}));
+}
+
 // Two presets may share bank and number in a file. The "Used by:" list goes
 // to the preset it names, not to the first one with those numbers.
 TEST_F(MainWindowTest, UsedByGoesToTheListedPresetWhenTwoShareBankAndNumber) {
