@@ -318,6 +318,32 @@ TEST_P(FastPath, MatchesTheReference) {
   }
 }
 
+// A controller may move the delay of a decaying voice past the frame it
+// has reached (the attack and hold end points stay): the envelope then
+// stands still until the delay is over, counting nothing, and the decay
+// goes on from there.
+TEST_P(FastPath, MatchesTheReferenceWhenTheDelayMovesPastTheAttack) {
+  TGenSlots g{};
+  SetGen(g, gSampleModes, 1);
+  SetGen(g, gDecayVolEnv, 0);  // one second: 29 frames per table entry
+  SetGen(g, gSustainVolEnv, 1000);
+  TPlayVoice a(Sine(4000, 40, 30000), 0, 4000, g), b(Sine(4000, 40, 30000), 0, 4000, g);
+  ASSERT_TRUE(a.v && b.v);
+  for (int blk = 0; blk < 20; ++blk) {
+    if (blk == 2) {
+      SetdelayVolEnv(Tables(), *a.v, 0, -4000);  // about 4380 frames
+      SetdelayVolEnv(Tables(), *b.v, 0, -4000);
+      ASSERT_GT(a.v->WVolEnv.Delay, a.v->WCount + 1000);
+    }
+    TBlock ba(500), bb(500);
+    ASSERT_TRUE(RenderVoice(ba.ctx, *a.v, TKeyStates::KEY_DOWN));
+    ASSERT_TRUE(RenderVoiceReference(bb.ctx, *b.v, TKeyStates::KEY_DOWN));
+    for (uint32_t i = 0; i < 500; ++i) ASSERT_EQ(ba.L[i], bb.L[i]) << blk << "/" << i;
+    ASSERT_EQ(a.v->WVolEnv.CountStep, b.v->WVolEnv.CountStep) << blk;
+  }
+  EXPECT_LT(b.v->WVolEnv.Envelope, 0.8f);  // the decay went on after the delay
+}
+
 // A group of voices, interpolated one by one and filtered side by side, adds
 // to the mix exactly what each voice alone adds in turn: voices that end or
 // switch their filter on inside a block, one-sided voices, groups of any
