@@ -49,6 +49,13 @@ void SetHold(const TSynthTables& T, Env& e, int t) {
 
 Ext DecaySeconds(int t) { return t < -11999 ? 0.001L : std::max(TimecentsToSec(t), 0.001L); }
 
+// A fast decay or release leaves its negative step in the frame count,
+// where a slow one (counting down to 0) would never finish it: a step
+// changed while the envelope runs starts counting afresh.
+void RestartNegativeCount(TEnvelope& e) {
+  if (e.CountStep < 0) e.CountStep = 0;
+}
+
 Ext ReleaseSeconds(int t) {
   const Ext x = t <= -12000 ? 0.1L : t == 0 ? 1 : TimecentsToSec(t);
   return std::min(x, 10.0L);
@@ -125,6 +132,7 @@ int SetDecayVolEnv(const TSynthTables& T, WNoteWaveRec& v, int offset, int base)
   const int t = ClampGen(gDecayVolEnv, int64_t(offset) + base);
   const Ext d = Sr(T) * std::min(DecaySeconds(t), 40.0L) / 1500;
   v.WVolEnv.DecayStep = static_cast<int32_t>(d < 1 ? -RoundE(1 / d) : RoundE(d));
+  RestartNegativeCount(v.WVolEnv);
   return t;
 }
 
@@ -159,6 +167,7 @@ int SetReleaseVolEnv(const TSynthTables& T, WNoteWaveRec& v, int offset, int bas
   v.WVolEnv.Release = static_cast<uint32_t>(RoundE(Sr(T) * x));
   const Ext d = Sr(T) * x / 1500;
   v.WVolEnv.ReleaseStep = static_cast<int32_t>(d < 1 ? -TruncE(1 / d) : TruncE(d));
+  RestartNegativeCount(v.WVolEnv);
   return t;
 }
 

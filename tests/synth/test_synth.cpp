@@ -160,6 +160,35 @@ TEST(Synth, ControllerModulatorOffsetsReturnToBase) {
   EXPECT_EQ(v.WVibLFOToPitch, 0);
 }
 
+// A fast decay or release (several table entries per frame) that a
+// controller makes slow while it runs goes on falling at the new pace; it
+// used to stand still at the level it had reached.
+TEST(Synth, ControllerSlowingAFastDecayOrReleaseKeepsItFalling) {
+  for (const bool release : {false, true}) {
+    const int gen = release ? gReleaseVolEnv : gDecayVolEnv;
+    TGenSlots g{};
+    SetGen(g, gSustainVolEnv, 1000);
+    SetGen(g, gen, -7000);  // 17 ms: two entries per frame
+    TSynthRig r(g, {CCMod(2, gen, 7055)});  // at 127: 0 tc, one second
+    r.On(0, 60);
+    r.Run(release ? 44 : 128);
+    if (release) {
+      r.synth.NoteOff(0, 60);
+      r.Run(64);
+    }
+    WNoteWaveRec& v = r.Voice();
+    ASSERT_LT(v.WVolEnv.Envelope, 0.9f) << release;
+    r.synth.ApplyController(0, 2, 127);
+    r.Run(64);
+    const float level = v.WVolEnv.Envelope;
+    const int ix = v.WVolEnvIx;
+    r.Run(64 * 110);  // one entry every 30 frames
+    ASSERT_EQ(r.synth.Events().size(), 1u) << release;
+    EXPECT_GE(v.WVolEnvIx, ix + 200) << release;
+    EXPECT_LT(v.WVolEnv.Envelope, level) << release;
+  }
+}
+
 TEST(Synth, ControllersOfOtherChannelsOnlyEnterTheHistory) {
   TSynthRig r;
   r.On(0, 60);
