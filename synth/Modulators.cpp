@@ -331,12 +331,28 @@ void ApplyCCModulators(const TSynthTables& T, WNoteWaveRec& v) {
     v.WPitchCCFactor = static_cast<float>(pitch);
     v.WShiftFactorPW = v.WShiftFactor0 * v.WPitchCCFactor * v.WPitchWheelFactor;
   }
+  const int16_t lfoToFc = v.WModLFOToFilterFc, envToFc = v.WModEnvToFilterFc, lfoToVol = v.WModLFOToVolume;
   StoreDepth(p, gModLfoToPitch, v.WModLFOToPitch, nullptr);
   StoreDepth(p, gVibLfoToPitch, v.WVibLFOToPitch, nullptr);
   StoreDepth(p, gModEnvToPitch, v.WModEnvToPitch, nullptr);
   StoreDepth(p, gModLfoToFilterFc, v.WModLFOToFilterFc, nullptr);
   StoreDepth(p, gModEnvToFilterFc, v.WModEnvToFilterFc, nullptr);
   StoreDepth(p, gModLfoToVolume, v.WModLFOToVolume, nullptr);
+  // The renderer refreshes the LFO's gain and the modulated cutoff only
+  // when their sources move, and not at all once every depth is 0: a new
+  // depth takes effect here, so that one set back to 0 leaves nothing.
+  if (v.WModLFOToVolume != lfoToVol)
+    v.WVolumeModLFOValue = std::pow(10.0f, static_cast<float>(v.WModLFOToVolume) * v.WModLFO / 200.0f);
+  if (v.WModLFOToFilterFc != lfoToFc || v.WModEnvToFilterFc != envToFc) {
+    const int fc = std::clamp<int>(v.WFilterFc + static_cast<int>(std::nearbyint(v.WModLFOToFilterFc * v.WModLFO +
+                                                                                 v.WModEnvToFilterFc * v.WModEnv.Envelope)),
+                                   1500, 13508);
+    if (fc != v.WFilterFcNew) {
+      v.WFilterFcNew = static_cast<uint16_t>(fc);
+      if (fc < 13508) v.WlpFilter.defined = true;
+      if (v.WlpFilter.defined) LoadFilterCoefficients(v, fc);
+    }
+  }
   for (int g = 21; g <= 24; ++g)
     if (p.Touched[g]) RecomputeRoutine(g)(T, v, p.Offset(g), *LfoBaseField(v, g));
   for (int g = 25; g <= 38; ++g)

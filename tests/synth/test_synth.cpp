@@ -160,6 +160,32 @@ TEST(Synth, ControllerModulatorOffsetsReturnToBase) {
   EXPECT_EQ(v.WVibLFOToPitch, 0);
 }
 
+// The modulation LFO refreshes the gain and the cutoff it drives only when
+// its value moves; depths a controller sets back to 0 must still give
+// both back (before, the gain stayed at its last tremolo value and the
+// filter at its last swept cutoff).
+TEST(Synth, ControllerLfoDepthsBackToZeroLeaveNoTrace) {
+  TGenSlots g{};
+  SetGen(g, gFreqModLFO, 3000);  // about 46 Hz
+  TSynthRig r(g, {CCMod(2, gModLfoToVolume, 600), CCMod(4, gModLfoToFilterFc, -3000)});
+  r.On(0, 60);
+  r.Run(64);
+  WNoteWaveRec& v = r.Voice();
+  r.synth.ApplyController(0, 2, 127);
+  r.synth.ApplyController(0, 4, 127);
+  r.Run(64 * 37);
+  ASSERT_NE(v.WVolumeModLFOValue, 1.0f);
+  ASSERT_LT(v.WFilterFcNew, 13508);
+  r.synth.ApplyController(0, 2, 0);
+  r.synth.ApplyController(0, 4, 0);
+  r.Run(64 * 10);
+  EXPECT_EQ(v.WVolumeModLFOValue, 1.0f);
+  EXPECT_EQ(v.WFilterFcNew, 13508);
+  // The filter, once on, stays on, at the unmodulated cutoff.
+  EXPECT_EQ(v.WlpFilter.c, r.synth.Tables().FilterCRow(0)[13508 - 1500]);
+  EXPECT_EQ(v.WlpFilter.r, r.synth.Tables().FilterRRow(0)[13508 - 1500]);
+}
+
 // A fast decay or release (several table entries per frame) that a
 // controller makes slow while it runs goes on falling at the new pace; it
 // used to stand still at the level it had reached.
