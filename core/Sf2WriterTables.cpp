@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Sf2InfoLimits.h"
 #include "Trace.h"
 #include "UserIO.h"
 
@@ -91,10 +92,8 @@ std::vector<uint8_t> BuildInfoList(TSf2Riff& Sf2) {
   PutU32(out, 4);
   PutU16(out, Sf2.ifil.wMajor);
   PutU16(out, Sf2.ifil.wMinor);
-  // The format's limits, terminating zero included: 256 bytes for a text,
-  // 65,536 for the comment. Readers refuse a file with a longer one, so a
-  // longer text is cut.
-  constexpr size_t kText = 255, kComment = 65535;
+  // A longer text than the file holds is cut.
+  constexpr size_t kText = kInfoTextMax, kComment = kInfoCommentMax;
   const struct {
     const char id[5];
     const std::string* text;

@@ -921,10 +921,14 @@ void TCorvatForm::SaveFileInfo() {
     if (infoGrid_->item(r, 1)) rows[r].Value = ToDoc(infoGrid_->item(r, 1)->text());
   // A refused undo state cancels the edit.
   if (!AddUndo(UndoEditInfo)) return;
-  if (ApplyFileInfoRows(*doc, rows)) doc->FChanged = true;
+  std::vector<std::pair<std::string, size_t>> cut;
+  if (ApplyFileInfoRows(*doc, rows, &cut)) doc->FChanged = true;
   else DeleteUndo();
   ShowFileInfo();
   Sf2HasChanged();
+  for (const auto& [key, max] : cut)
+    UserIO().Information("The text of \"" + key + "\" is longer than a SoundFont file can hold and was cut to " +
+                         std::to_string(max) + " characters.");
 }
 
 void TCorvatForm::Sf2HasChanged() {

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <sstream>
 
+#include "Sf2InfoLimits.h"
+
 namespace zanit {
 
 std::string DocumentListText(int index, const TSf2Riff* doc) {
@@ -59,7 +61,8 @@ std::vector<TInfoRow> FileInfoRows(const TSf2Riff& doc) {
   };
 }
 
-bool ApplyFileInfoRows(TSf2Riff& doc, const std::vector<TInfoRow>& rows) {
+bool ApplyFileInfoRows(TSf2Riff& doc, const std::vector<TInfoRow>& rows,
+                       std::vector<std::pair<std::string, size_t>>* cut) {
   if (rows.size() < 9) return false;
   bool changed = false;
   const std::string& v = rows[3].Value;
@@ -79,11 +82,18 @@ bool ApplyFileInfoRows(TSf2Riff& doc, const std::vector<TInfoRow>& rows) {
   }
   std::string* fields[] = {&doc.INAM, &doc.ICRD, &doc.IENG, &doc.ICOP, &doc.ICMT, &doc.ISNG};
   const int rowOf[] = {2, 4, 5, 6, 7, 8};
-  for (int k = 0; k < 6; ++k)
-    if (*fields[k] != rows[rowOf[k]].Value) {
-      *fields[k] = rows[rowOf[k]].Value;
+  for (int k = 0; k < 6; ++k) {
+    std::string text = rows[rowOf[k]].Value;
+    const size_t max = fields[k] == &doc.ICMT ? kInfoCommentMax : kInfoTextMax;
+    if (text.size() > max) {
+      text.resize(max);
+      if (cut) cut->emplace_back(rows[rowOf[k]].Key, max);
+    }
+    if (*fields[k] != text) {
+      *fields[k] = std::move(text);
       changed = true;
     }
+  }
   return changed;
 }
 

@@ -33,8 +33,10 @@ struct TInfoRow {
 };
 std::vector<TInfoRow> FileInfoRows(const TSf2Riff& doc);
 // Applies edited rows (same order as FileInfoRows) to the document; true
-// when anything changed.
-bool ApplyFileInfoRows(TSf2Riff& doc, const std::vector<TInfoRow>& rows);
+// when anything changed. A text longer than the file can hold is cut to
+// that length; the key of each such row and that length go to `cut`.
+bool ApplyFileInfoRows(TSf2Riff& doc, const std::vector<TInfoRow>& rows,
+                       std::vector<std::pair<std::string, size_t>>* cut = nullptr);
 
 // "/bank:preset" from the command line; false when it is not of that form.
 bool ParsePresetArgument(const std::string& arg, int& bank, int& preset);

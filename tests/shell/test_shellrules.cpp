@@ -104,6 +104,14 @@ TEST(ShellRules, FileInfoEditing) {
   EXPECT_EQ(doc.INAM, "New Name");
   EXPECT_EQ(doc.ICMT, "A comment");
   EXPECT_FALSE(ApplyFileInfoRows(doc, rows));
+  // Texts longer than the file holds are cut, and named.
+  rows[5].Value = std::string(300, 'd');
+  rows[7].Value = std::string(70000, 'c');
+  std::vector<std::pair<std::string, size_t>> cut;
+  EXPECT_TRUE(ApplyFileInfoRows(doc, rows, &cut));
+  EXPECT_EQ(doc.IENG, std::string(255, 'd'));
+  EXPECT_EQ(doc.ICMT, std::string(65535, 'c'));
+  EXPECT_EQ(cut, (std::vector<std::pair<std::string, size_t>>{{rows[5].Key, 255}, {rows[7].Key, 65535}}));
 }
 
 TEST(ShellRules, CommandLineAndWindowCoords) {
