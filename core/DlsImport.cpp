@@ -636,10 +636,17 @@ void TDLSFile::BuildTables() {
         const int atten = Clamp(static_cast<int>(std::nearbyint(-ws.gain / 65536.0)), 0, 1440);
         if (atten != 0) {
           // The wave's gain adds to the articulation's; the zone's value
-          // would replace the instrument's instead.
+          // would replace the instrument's instead. A zone value of its own
+          // takes the sum in place (a second one in the zone would shadow it).
           const int own = lastAttenuation(zoneFrom);
-          const int base = own >= 0 ? own : std::max(globalAtten, 0);
-          AddGen(igen, gInitialAttenuation, Clamp(base + atten, 0, 1440));
+          const int sum = Clamp((own >= 0 ? own : std::max(globalAtten, 0)) + atten, 0, 1440);
+          sfInstGenList* mine = nullptr;
+          for (size_t g = zoneFrom; g < igen.size(); ++g)
+            if (igen[g].sfGenOper == gInitialAttenuation) mine = &igen[g];
+          if (mine)
+            mine->genAmount = static_cast<uint16_t>(sum);
+          else
+            AddGen(igen, gInitialAttenuation, sum);
         }
         const int fine = Clamp(ws.fineTune - h.shCorrection, -99, 99);
         if (r.wsmp.present && fine != 0) AddGen(igen, gFineTune, fine);
