@@ -264,7 +264,7 @@ bool RenderVoiceReference(const TBlockContext& ctx, WNoteWaveRec& v, TKeyStates 
     inc = v.WShiftFactorPW;
     if (cents != 0) inc *= std::exp2(cents / 1200.0f);
     if (inc != v.WShiftFactorOld) {
-      v.WcShiftFactor = static_cast<uint32_t>(std::nearbyint(inc * 32768.0f));
+      v.WcShiftFactor = FixedIncrement(inc);
       v.WShiftFactorOld = inc;
     }
 

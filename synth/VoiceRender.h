@@ -1,5 +1,7 @@
 #pragma once
 // Rendering voices for one block into the two mix buffers.
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -54,6 +56,13 @@ void UseWideRenderer(bool on);
 // The frame-by-frame form, step by step as documented; the fast path must
 // produce the same output. Kept for tests and as the fallback.
 bool RenderVoiceReference(const TBlockContext& ctx, WNoteWaveRec& v, TKeyStates key);
+
+// A phase increment in 17.15 fixed point, rounded. Pitch modulation can
+// take it past the 32-bit range (far above any audible pitch): it then
+// stays at the largest value a float below 2^32 gives.
+inline uint32_t FixedIncrement(float inc) {
+  return static_cast<uint32_t>(std::nearbyint(std::min(inc * 32768.0f, 4294967040.0f)));
+}
 
 // Three-point interpolation at p + frac / 32768 (q: the point after p): the
 // parabola through the points at p - 1 (p at 0), p and q, in 15-bit fixed

@@ -344,6 +344,28 @@ TEST_P(FastPath, MatchesTheReferenceWhenTheDelayMovesPastTheAttack) {
   EXPECT_LT(b.v->WVolEnv.Envelope, 0.8f);  // the decay went on after the delay
 }
 
+// Pitch modulation can carry an increment past what 17.15 fixed point
+// holds: it stays at the top of the range (the conversion overflowed and
+// played some other pitch), in both forms.
+TEST_P(FastPath, IncrementBeyondTheFixedPointRangeStaysAtTheTop) {
+  TGenSlots g{};
+  SetGen(g, gSampleModes, 1);
+  for (const bool modulated : {false, true}) {
+    if (modulated) SetGen(g, gModEnvToPitch, 1200);
+    TPlayVoice a(Sine(4000, 40), 0, 4000, g), b(Sine(4000, 40), 0, 4000, g);
+    ASSERT_TRUE(a.v && b.v);
+    for (WNoteWaveRec* v : {a.v, b.v}) {
+      v->WShiftFactorPW = modulated ? 80000.0f : 140000.0f;
+      v->WModEnv.Envelope = 1;
+    }
+    TBlock ba(2), bb(2);
+    ASSERT_TRUE(RenderVoice(ba.ctx, *a.v, TKeyStates::KEY_DOWN));
+    ASSERT_TRUE(RenderVoiceReference(bb.ctx, *b.v, TKeyStates::KEY_DOWN));
+    EXPECT_EQ(a.v->WcShiftFactor, 4294967040u) << modulated;
+    EXPECT_EQ(b.v->WcShiftFactor, 4294967040u) << modulated;
+  }
+}
+
 // A group of voices, interpolated one by one and filtered side by side, adds
 // to the mix exactly what each voice alone adds in turn: voices that end or
 // switch their filter on inside a block, one-sided voices, groups of any
