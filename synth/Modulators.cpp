@@ -343,16 +343,8 @@ void ApplyCCModulators(const TSynthTables& T, WNoteWaveRec& v) {
   // depth takes effect here, so that one set back to 0 leaves nothing.
   if (v.WModLFOToVolume != lfoToVol)
     v.WVolumeModLFOValue = std::pow(10.0f, static_cast<float>(v.WModLFOToVolume) * v.WModLFO / 200.0f);
-  if (v.WModLFOToFilterFc != lfoToFc || v.WModEnvToFilterFc != envToFc) {
-    const int fc = std::clamp<int>(v.WFilterFc + static_cast<int>(std::nearbyint(v.WModLFOToFilterFc * v.WModLFO +
-                                                                                 v.WModEnvToFilterFc * v.WModEnv.Envelope)),
-                                   1500, 13508);
-    if (fc != v.WFilterFcNew) {
-      v.WFilterFcNew = static_cast<uint16_t>(fc);
-      if (fc < 13508) v.WlpFilter.defined = true;
-      if (v.WlpFilter.defined) LoadFilterCoefficients(v, fc);
-    }
-  }
+  if (v.WModLFOToFilterFc != lfoToFc || v.WModEnvToFilterFc != envToFc)
+    RetuneFilter(v, ModulatedCutoff(v, v.WModLFO, v.WModEnv.Envelope));
   for (int g = 21; g <= 24; ++g)
     if (p.Touched[g]) RecomputeRoutine(g)(T, v, p.Offset(g), *LfoBaseField(v, g));
   for (int g = 25; g <= 38; ++g)

@@ -3,6 +3,9 @@
 // voice is built with velocity or key modulators and when a controller
 // modulator changes a sounding voice. Each routine clamps offset + base to
 // the generator's limits, sets the voice fields and returns the value.
+#include <algorithm>
+#include <cmath>
+
 #include "SynthTables.h"
 #include "SynthTypes.h"
 
@@ -34,5 +37,22 @@ TRecomputeFn RecomputeRoutine(int gen);
 // Loads the filter coefficients of cutoff `fc` (1500..13508) from the
 // voice's rows.
 void LoadFilterCoefficients(WNoteWaveRec& v, int fc);
+
+// The cutoff with the modulation LFO at `lfo` and the modulation envelope
+// at `env` added by the voice's depths, in the filter's range.
+inline int ModulatedCutoff(const WNoteWaveRec& v, float lfo, float env) {
+  return std::clamp<int>(
+      v.WFilterFc + static_cast<int>(std::nearbyint(v.WModLFOToFilterFc * lfo + v.WModEnvToFilterFc * env)), 1500,
+      13508);
+}
+
+// Moves the filter to cutoff `fc` when it is a new one; a cutoff below the
+// top switches the filter on.
+inline void RetuneFilter(WNoteWaveRec& v, int fc) {
+  if (fc == v.WFilterFcNew) return;
+  v.WFilterFcNew = static_cast<uint16_t>(fc);
+  if (fc < 13508) v.WlpFilter.defined = true;
+  if (v.WlpFilter.defined) LoadFilterCoefficients(v, fc);
+}
 
 }  // namespace zanit

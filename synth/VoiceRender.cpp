@@ -268,16 +268,7 @@ bool RenderVoiceReference(const TBlockContext& ctx, WNoteWaveRec& v, TKeyStates 
       v.WShiftFactorOld = inc;
     }
 
-    if (cutoffUpd) {
-      const int fc = std::clamp<int>(v.WFilterFc + static_cast<int>(std::nearbyint(v.WModLFOToFilterFc * v.WModLFO +
-                                                                                   v.WModEnvToFilterFc * m.Envelope)),
-                                     1500, 13508);
-      if (fc != v.WFilterFcNew) {
-        v.WFilterFcNew = static_cast<uint16_t>(fc);
-        if (!v.WlpFilter.defined && fc < 13508) v.WlpFilter.defined = true;
-        if (v.WlpFilter.defined) LoadFilterCoefficients(v, fc);
-      }
-    }
+    if (cutoffUpd) RetuneFilter(v, ModulatedCutoff(v, v.WModLFO, m.Envelope));
 
     int32_t p, q;
     if (v.Wf == 0) {
