@@ -17,13 +17,20 @@ bool SameData(const TWaveData& a, const TWaveData& b, uint32_t n) {
   return a == b;
 }
 
-// Two samples linked to each other; earlier partners of either let go.
+// Two samples linked to each other; earlier partners of either let go and
+// become mono (a left or right sample without a partner would be saved
+// linked to sample 0).
 void LinkPair(TSf2Riff* doc, RSampleData* a, RSampleData* b) {
   if (doc)
     for (auto& s : doc->AllSamples)
-      if (s.get() != a && s.get() != b && (s->SampleLink == a || s->SampleLink == b)) s->SampleLink = nullptr;
+      if (s.get() != a && s.get() != b && (s->SampleLink == a || s->SampleLink == b)) {
+        s->SampleLink = nullptr;
+        if (IsStereoType(s->SampleType)) s->SampleType = stMono;
+        s->Changed = true;
+      }
   a->SampleLink = b;
   b->SampleLink = a;
+  a->Changed = b->Changed = true;
 }
 
 }  // namespace

@@ -11,6 +11,15 @@ bool IsStereoPair(const RSampleData* sd) {
 
 void LinkStereoPair(RSampleData* a, RSampleData* b) {
   if (!a || !b || a == b) return;
+  // A partner either had before is let go as a mono sample, not left as half
+  // of a pair (it would be saved linked to sample 0).
+  for (RSampleData* x : {a, b}) {
+    RSampleData* old = x->SampleLink;
+    if (!old || old == a || old == b || old->SampleLink != x) continue;
+    old->SampleLink = nullptr;
+    if (old->SampleType == stLeft || old->SampleType == stRight) old->SampleType = stMono;
+    old->Changed = true;
+  }
   a->SampleLink = b;
   b->SampleLink = a;
   a->Changed = b->Changed = true;

@@ -26,8 +26,12 @@ struct TChecker {
     if (lookOnly) return;
     for (auto& s : doc->AllSamples)
       if (s.get() != a && s.get() != b && (s->SampleLink == a || s->SampleLink == b)) {
+        // The old partner stays no half pair: it is saved as mono, not
+        // linked to sample 0.
         s->SampleLink = nullptr;
+        if (IsStereoType(s->SampleType)) s->SampleType = stMono;
         s->Changed = true;
+        changed = true;
       }
     if (a->SampleLink != b || b->SampleLink != a || a->SampleType != typeA || b->SampleType != typeB) {
       changed = true;

@@ -450,5 +450,49 @@ TEST(Sf2Edit, StereoLinksFromNames) {
   }
 }
 
+// Every left or right sample is linked to a sample that is linked back.
+void ExpectLinksPaired(const TSf2Riff& doc, const std::string& what) {
+  for (auto& s : doc.AllSamples) {
+    if (s->SampleType != stLeft && s->SampleType != stRight) continue;
+    ASSERT_TRUE(s->SampleLink) << what << ": " << s->SName << " is stereo without a partner";
+    EXPECT_EQ(s->SampleLink->SampleLink, s.get()) << what << ": " << s->SName << " is not its partner's partner";
+    EXPECT_TRUE(doc.IndexOfSample(s->SampleLink) >= 0) << what << ": " << s->SName;
+  }
+}
+
+TEST(Sf2Edit, RelinkedPartnerLeavesNoHalfPair) {
+  TTempDir dir;
+  auto src = Open(dir, PairBank(), "pairsrc.sf2");
+  // The target has the same right sample, paired with a left one of other data.
+  TFixBank t;
+  t.Samples = {Sample("Str L", 4, 1, 300), Sample("Str R", 2, 0)};
+  t.Insts.push_back({"Old", {TFixZone{}, TFixZone{{Gen(53, 0)}, {}}, TFixZone{{Gen(53, 1)}, {}}}});
+  for (int way = 0; way < 2; ++way) {
+    auto dst = Open(dir, t, "pairdst.sf2");
+    ASSERT_EQ(dst->AllSamples[0]->SampleLink, dst->AllSamples[1].get());
+    RSampleData* srcL = src->AllSamples[1].get();
+    RSampleData* copy = nullptr;
+    if (way == 0) {
+      EXPECT_TRUE(CopySampleToDocument(dst.get(), src.get(), srcL, true, copy));
+    } else {
+      EXPECT_EQ(CopySamplesWithPartners(dst.get(), src.get(), {srcL}), 1);
+      copy = dst->AllSamples.back().get();
+    }
+    ASSERT_EQ(dst->AllSamples.size(), 3u) << way;
+    EXPECT_EQ(copy->SampleLink, dst->AllSamples[1].get()) << way;
+    ExpectLinksPaired(*dst, way == 0 ? "copied with link" : "copied with partners");
+    EXPECT_EQ(dst->AllSamples[0]->SampleType, stMono) << way;
+  }
+  // The stereo check that pairs a sample anew lets the old partner go the same way.
+  TFixBank c;
+  c.Samples = {Sample("Pad L", 4, 1), Sample("Other R", 2, 0), Sample("Pad R", 2)};
+  auto doc = Open(dir, c, "relink.sf2");
+  int count = 0;
+  CheckStereoLinks(doc.get(), nullptr, count, nullptr, nullptr);
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(doc->AllSamples[0]->SampleLink, doc->AllSamples[2].get());
+  ExpectLinksPaired(*doc, "stereo check");
+}
+
 }  // namespace
 }  // namespace zanit
