@@ -119,8 +119,12 @@ TPasteResult PasteElements(TSf2Riff* doc, const std::vector<TPasteItem>& items, 
                                                         {TPasteKind::Layer, UndoEditPreset}};
   for (const auto& [kind, undo] : states)
     if (kinds[static_cast<int>(kind)] && (kind != TPasteKind::Split || targetInst) &&
-        (kind != TPasteKind::Layer || targetPreset))
-      AddUndoState(doc, undo, us);
+        (kind != TPasteKind::Layer || targetPreset) && !AddUndoState(doc, undo, us)) {
+      // Refused (a target that is not in this document, or no memory):
+      // nothing may change without its state.
+      while (doc->UndoStates.size() > statesBefore) DeleteLastUndoState(doc);
+      return r;
+    }
 
   const int total = static_cast<int>(items.size());
   const bool progress = total > 20;

@@ -41,7 +41,8 @@ struct TPasteResult {
 // Pastes `items` into `doc` in their order. States are recorded first, one
 // per kind present (new samples, pasted instrument, pasted preset, edited
 // instrument, edited preset) with `sel` plus the target as selection; they
-// are dropped again when nothing was pasted. A preset whose bank:preset is
+// are dropped again when nothing was pasted. When one is refused (a target
+// that is not in `doc`), nothing is pasted. A preset whose bank:preset is
 // taken goes to the next free slot when the user agrees. Split and layer
 // items without a target are passed over.
 TPasteResult PasteElements(TSf2Riff* doc, const std::vector<TPasteItem>& items, const TPasteTarget& target,

@@ -494,5 +494,42 @@ TEST(Sf2Edit, RelinkedPartnerLeavesNoHalfPair) {
   ExpectLinksPaired(*doc, "stereo check");
 }
 
+TEST(Sf2Edit, PasteIntoATargetOutsideTheDocumentChangesNothing) {
+  TTempDir dir;
+  TUserIOScope ui;
+  auto src = Open(dir, PairBank(), "psrc.sf2");
+  auto other = Open(dir, PairBank(), "pother.sf2");
+  for (int deleted = 0; deleted < 2; ++deleted) {
+    auto doc = Open(dir, PairBank(), "pdoc.sf2");
+    // A target in another document, or one deleted from this one.
+    RInstData* inst = other->AllInsts[1].get();
+    RPresetData* preset = other->AllPresets[0].get();
+    if (deleted) {
+      RPresetData* gone = CreateNewPreset(doc.get(), "Gone", 5, 5);
+      inst = CreateNewInstrument(doc.get(), "Gone", false);
+      DeleteInstrument(inst);
+      DeletePreset(gone);
+      preset = gone;
+      doc->FChanged = false;
+    }
+    const int splits = inst->numSplits(), layers = preset->numLayers();
+    const size_t samples = doc->AllSamples.size(), insts = doc->AllInsts.size();
+    TPasteItem split{TPasteKind::Split, src.get(), nullptr, src->AllInsts[0].get(), nullptr, 1};
+    TPasteItem layer{TPasteKind::Layer, src.get(), nullptr, src->AllInsts[0].get(), src->AllPresets[0].get(), 1};
+    for (const TPasteItem& item : {split, layer}) {
+      const TPasteResult r = PasteElements(doc.get(), {item}, TPasteTarget{inst, preset});
+      EXPECT_EQ(r.Pasted, 0) << deleted;
+      EXPECT_EQ(r.UndoStates, 0) << deleted;
+    }
+    EXPECT_EQ(inst->numSplits(), splits) << deleted;
+    EXPECT_EQ(preset->numLayers(), layers) << deleted;
+    EXPECT_EQ(doc->AllSamples.size(), samples) << deleted;
+    EXPECT_EQ(doc->AllInsts.size(), insts) << deleted;
+    EXPECT_TRUE(doc->UndoStates.empty()) << deleted;
+    EXPECT_FALSE(doc->FChanged) << deleted;
+  }
+  EXPECT_FALSE(other->FChanged);
+}
+
 }  // namespace
 }  // namespace zanit
