@@ -25,8 +25,14 @@ TDeleteResult DeleteElements(TSf2Riff* doc, const TDeleteRequest& req, TUndoSele
     UserIO().Information("Some instruments are used by presets and cannot be deleted now");
   if (!r.RefusedSamples.empty()) UserIO().Information("Some samples are used by instruments and cannot be deleted now");
 
+  // A refused state stops the deletion there: nothing goes without its state.
+  auto finish = [&]() {
+    r.UndoStates = static_cast<int>(doc->UndoStates.size() - statesBefore);
+    if (r.Changed()) doc->FChanged = true;
+    return r;
+  };
   if (!req.Presets.empty()) {
-    AddUndoState(doc, UndoDelPreset, sel);
+    if (!AddUndoState(doc, UndoDelPreset, sel)) return finish();
     for (RPresetData* pd : req.Presets) {
       if (!pd || !doc->PresetDataExists(pd)) continue;
       if (pd == sel.CurrentPreset) {
@@ -50,7 +56,7 @@ TDeleteResult DeleteElements(TSf2Riff* doc, const TDeleteRequest& req, TUndoSele
     }
   }
   if (!insts.empty()) {
-    AddUndoState(doc, UndoDelInstr, sel);
+    if (!AddUndoState(doc, UndoDelInstr, sel)) return finish();
     for (RInstData* id : insts) {
       if (id == sel.CurrentInstrument) sel.CurrentInstrument = nullptr;
       DeleteInstrument(id);
@@ -58,11 +64,11 @@ TDeleteResult DeleteElements(TSf2Riff* doc, const TDeleteRequest& req, TUndoSele
     r.InstrumentsChanged = true;
   }
   if (!samples.empty()) {
-    AddUndoState(doc, UndoDelSample, sel);
-    for (RSampleData* sd : samples) {
-      if (sd == sel.CurrentSample) sel.CurrentSample = nullptr;
+    if (!AddUndoState(doc, UndoDelSample, sel)) return finish();
+    for (RSampleData* sd : samples)
       if (doc->IndexOfSample(sd) >= 0) DeleteSample(doc, sd);
-    }
+    // An unused stereo partner goes along with its sample.
+    if (sel.CurrentSample && doc->IndexOfSample(sel.CurrentSample) < 0) sel.CurrentSample = nullptr;
     r.SamplesDeleted = true;
   }
   if (req.Presets.empty() && insts.empty() && samples.empty()) {
@@ -86,9 +92,7 @@ TDeleteResult DeleteElements(TSf2Riff* doc, const TDeleteRequest& req, TUndoSele
       r.LayerDeleted = true;
     }
   }
-  r.UndoStates = static_cast<int>(doc->UndoStates.size() - statesBefore);
-  if (r.Changed()) doc->FChanged = true;
-  return r;
+  return finish();
 }
 
 }  // namespace zanit

@@ -531,5 +531,25 @@ TEST(Sf2Edit, PasteIntoATargetOutsideTheDocumentChangesNothing) {
   EXPECT_FALSE(other->FChanged);
 }
 
+TEST(Sf2Edit, DeletedPartnerDoesNotStaySelected) {
+  TTempDir dir;
+  TUserIOScope ui;
+  TFixBank b = PairBank();
+  b.Insts.pop_back();  // nobody uses the pair
+  auto doc = Open(dir, b, "delsel.sf2");
+  RSampleData* right = doc->AllSamples[2].get();
+  TUndoSelection sel{nullptr, nullptr, right};
+  bool noteOff = false;
+  TDeleteRequest req;
+  req.Samples = {doc->AllSamples[1].get()};
+  const TDeleteResult r = DeleteElements(doc.get(), req, sel, noteOff);
+  EXPECT_TRUE(r.SamplesDeleted);
+  ASSERT_EQ(doc->AllSamples.size(), 1u);  // the partner went along
+  EXPECT_EQ(sel.CurrentSample, nullptr);
+  RestoreUndoState(doc.get());
+  EXPECT_EQ(doc->AllSamples.size(), 3u);
+  EXPECT_EQ(right->SampleLink, doc->AllSamples[1].get());
+}
+
 }  // namespace
 }  // namespace zanit
