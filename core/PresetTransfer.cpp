@@ -80,7 +80,7 @@ RPresetData* PastePresetInto(TSf2Riff* doc, RPresetData* src, TBankPolicy policy
       inst = PasteInstrument(doc, from, reuseInstruments, found);
     }
     if (!inst) continue;
-    PasteLayerData(src, np, j, AddLayer(np, inst));
+    if (const int l = AddLayer(np, inst)) PasteLayerData(src, np, j, l);
   }
   ++count;
   return np;

@@ -105,6 +105,9 @@ int ChangePresetNumber(TSf2Riff* doc, int oldBank, int oldPreset, int newBank, i
 
 int AddLayer(RPresetData* PD, RInstData* ID) {
   if (!PD || !ID) return 0;
+  // Only an instrument of the preset's own document: anything else would be
+  // saved as whatever instrument has its number here.
+  if (PD->Sf2 && !IsLiveInst(*PD->Sf2, ID)) return 0;
   RPresetLayersData L;
   L.Instrument = ID;
   L.Gens[gInstrument] = {true, ID->IIndx};
@@ -310,6 +313,8 @@ RInstData* CopyInstrument(TSf2Riff* doc, RInstData* src, bool ForceNew, bool& Fo
 
 int CreateNewSplit(RInstData* ID, RSampleData* SD) {
   if (!ID) return -1;
+  // Likewise only a sample of the instrument's own document.
+  if (SD && ID->Sf2 && !IsLiveSample(*ID->Sf2, SD)) return -1;
   RInstGenList S;
   if (SD) {
     S.Sample = SD;

@@ -26,7 +26,8 @@ RPresetData* CreateNewPreset(TSf2Riff* doc, const TString30& name, int bank, int
 void DeletePreset(RPresetData* PD);
 // The first preset with the old pair moves to the new one; its position or -1.
 int ChangePresetNumber(TSf2Riff* doc, int oldBank, int oldPreset, int newBank, int newPreset);
-// Appends a layer playing `ID`; its index, 0 when an argument is missing.
+// Appends a layer playing `ID`; its index, 0 when an argument is missing or
+// `ID` is not in the preset's document.
 int AddLayer(RPresetData* PD, RInstData* ID);
 void DeleteLayer(RPresetData* PD, int index);
 // Copies ranges, the defined generators except 41 and the modulators of a
@@ -51,6 +52,8 @@ RInstData* PasteInstrument(TSf2Riff* doc, RInstData* src, bool LookForEqual, boo
 RInstData* CopyInstrument(TSf2Riff* doc, RInstData* src, bool ForceNew, bool& Found);
 
 // --- splits ---
+// Appends a split playing `SD` (none: an empty split); its index, -1 when
+// `ID` is missing or `SD` is not in the instrument's document.
 int CreateNewSplit(RInstData* ID, RSampleData* SD);
 void DeleteSplit(RInstData* ID, int index);
 // Split `srcIndex` of `src` appended to `dst` (split 0 goes onto dst's global

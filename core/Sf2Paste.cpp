@@ -75,7 +75,7 @@ RPresetData* PastePreset(TSf2Riff* doc, RPresetData* sp, int bank, int preset) {
     bool found = false;
     RInstData* inst = PasteInstrument(doc, src, true, found);
     if (!inst) continue;
-    PasteLayerData(sp, np, j, AddLayer(np, inst));
+    if (const int l = AddLayer(np, inst)) PasteLayerData(sp, np, j, l);
   }
   return np;
 }
@@ -168,7 +168,9 @@ TPasteResult PasteElements(TSf2Riff* doc, const std::vector<TPasteItem>& items, 
         bool found = false;
         RInstData* inst = PasteInstrument(doc, it.Instrument, true, found);
         if (!inst) break;
-        PasteLayerData(it.Preset, targetPreset, it.Index, AddLayer(targetPreset, inst));
+        const int l = AddLayer(targetPreset, inst);
+        if (l == 0) break;  // layer 0 is the global one: never pasted over
+        PasteLayerData(it.Preset, targetPreset, it.Index, l);
         targetPreset->PChanged = true;
         ++r.Pasted;
         break;

@@ -551,5 +551,29 @@ TEST(Sf2Edit, DeletedPartnerDoesNotStaySelected) {
   EXPECT_EQ(right->SampleLink, doc->AllSamples[1].get());
 }
 
+TEST(Sf2Edit, ZonesReferToNothingOutsideTheirDocument) {
+  TTempDir dir;
+  auto doc = Open(dir, PairBank(), "own.sf2");
+  auto other = Open(dir, PairBank(), "foreign.sf2");
+  RInstData* spare = doc->AllInsts[1].get();
+  RPresetData* main = doc->AllPresets[0].get();
+  // A sample and an instrument deleted from this document (a window may still
+  // hold them), and those of another document.
+  RInstData* gone = CreateNewInstrument(doc.get(), "Gone", false);
+  DeleteInstrument(gone);
+  RSampleData* goneSample = doc->AllSamples[0].get();
+  DeleteSample(doc.get(), goneSample);
+  doc->FChanged = false;
+  const int splits = spare->numSplits(), layers = main->numLayers();
+  for (RSampleData* sd : {goneSample, other->AllSamples[0].get()}) EXPECT_EQ(CreateNewSplit(spare, sd), -1) << sd->SName;
+  for (RInstData* id : {gone, other->AllInsts[0].get()}) EXPECT_EQ(AddLayer(main, id), 0) << id->IName;
+  EXPECT_EQ(spare->numSplits(), splits);
+  EXPECT_EQ(main->numLayers(), layers);
+  EXPECT_FALSE(doc->FChanged);
+  // Its own elements still go in.
+  EXPECT_EQ(CreateNewSplit(spare, doc->AllSamples[0].get()), splits);
+  EXPECT_EQ(AddLayer(main, spare), layers);
+}
+
 }  // namespace
 }  // namespace zanit
