@@ -157,12 +157,16 @@ TPasteResult PasteElements(TSf2Riff* doc, const std::vector<TPasteItem>& items, 
         }
         break;
       }
-      case TPasteKind::Split:
+      case TPasteKind::Split: {
         if (it.Index < 1 || !targetInst || !it.Instrument) break;
-        if (!PasteSplit(it.Instrument, targetInst, it.Index)) UserIO().Error("Could not find sample to paste!");
+        const int before = targetInst->numSplits();
+        RSampleData* got = PasteSplit(it.Instrument, targetInst, it.Index);
+        if (targetInst->numSplits() == before) break;  // the split is gone from its instrument
+        if (!got) UserIO().Error("Could not find sample to paste!");
         targetInst->IChanged = true;
         ++r.Pasted;
         break;
+      }
       case TPasteKind::Layer: {
         if (!targetPreset || !it.Instrument || !it.Preset) break;
         bool found = false;

@@ -575,5 +575,27 @@ TEST(Sf2Edit, ZonesReferToNothingOutsideTheirDocument) {
   EXPECT_EQ(AddLayer(main, spare), layers);
 }
 
+TEST(Sf2Edit, PasteOfASplitThatIsGoneChangesNothing) {
+  TTempDir dir;
+  TUserIOScope ui;
+  auto src = Open(dir, PairBank(), "gsrc.sf2");
+  auto doc = Open(dir, PairBank(), "gdoc.sf2");
+  RInstData* target = doc->AllInsts[0].get();
+  RInstData* from = src->AllInsts[1].get();
+  const int splits = target->numSplits();
+  // The copied split was deleted from its instrument since.
+  TPasteItem item{TPasteKind::Split, src.get(), nullptr, from, nullptr, from->numSplits()};
+  const TPasteResult r = PasteElements(doc.get(), {item}, TPasteTarget{target, nullptr});
+  EXPECT_EQ(r.Pasted, 0);
+  EXPECT_EQ(r.UndoStates, 0);
+  EXPECT_EQ(target->numSplits(), splits);
+  EXPECT_FALSE(doc->FChanged);
+  EXPECT_EQ(ui.io.Of("error"), std::vector<std::string>{"Sorry. Could not paste split"});
+  // One that is there still comes in.
+  item.Index = 1;
+  EXPECT_EQ(PasteElements(doc.get(), {item}, TPasteTarget{target, nullptr}).Pasted, 1);
+  EXPECT_EQ(target->numSplits(), splits + 1);
+}
+
 }  // namespace
 }  // namespace zanit
