@@ -83,6 +83,10 @@ using TSampleNameList = std::vector<std::pair<std::string, RSampleData*>>;
 // name rules; changes nothing. Null when there is none.
 RSampleData* FindStereoPartner(TSf2Riff* doc, RSampleData* SD);
 // Checks (and repairs) stereo links, of one sample or of the whole document.
+// Samples of `doc` other than `a` and `b` that are linked to either let go
+// of that link and become mono: a left or right sample without a partner
+// would be saved linked to sample 0. True when any was changed.
+bool LetGoOfOldPartners(TSf2Riff* doc, const RSampleData* a, const RSampleData* b);
 bool CheckStereoLinks(TSf2Riff* doc, RSampleData* SD, int& Count, std::vector<std::string>* FoundList,
                       TSampleNameList* NotFoundList);
 

@@ -3,6 +3,7 @@
 #include <unordered_set>
 
 #include "Sf2Edit.h"
+#include "Sf2Paste.h"
 #include "Sf2Retired.h"
 
 namespace zanit {
@@ -17,23 +18,20 @@ bool SameData(const TWaveData& a, const TWaveData& b, uint32_t n) {
   return a == b;
 }
 
-// Two samples linked to each other; earlier partners of either let go and
-// become mono (a left or right sample without a partner would be saved
-// linked to sample 0).
-void LinkPair(TSf2Riff* doc, RSampleData* a, RSampleData* b) {
+}  // namespace
+
+bool LetGoOfOldPartners(TSf2Riff* doc, const RSampleData* a, const RSampleData* b) {
+  bool changed = false;
   if (doc)
     for (auto& s : doc->AllSamples)
       if (s.get() != a && s.get() != b && (s->SampleLink == a || s->SampleLink == b)) {
         s->SampleLink = nullptr;
-        if (IsStereoType(s->SampleType)) s->SampleType = stMono;
+        if (s->SampleType == stLeft || s->SampleType == stRight) s->SampleType = stMono;
         s->Changed = true;
+        changed = true;
       }
-  a->SampleLink = b;
-  b->SampleLink = a;
-  a->Changed = b->Changed = true;
+  return changed;
 }
-
-}  // namespace
 
 void CopySampleData(RSampleData& target, const RSampleData& source) {
   target.NumSamples = source.NumSamples;
@@ -132,7 +130,7 @@ bool CopySampleToDocument(TSf2Riff* target, TSf2Riff* source, RSampleData* SD, b
       RSampleData* partner = nullptr;
       if (!FindEqualSample(target, source, SD->SampleLink, partner))
         CopySampleToDocument(target, source, SD->SampleLink, false, partner);
-      if (partner && partner != NewSD) LinkPair(target, NewSD, partner);
+      if (partner && partner != NewSD) LinkStereoPair(target, NewSD, partner);
     }
   }
   return true;

@@ -9,17 +9,9 @@ bool IsStereoPair(const RSampleData* sd) {
   return sd && (sd->SampleType == stLeft || sd->SampleType == stRight) && sd->SampleLink && sd->SampleLink != sd;
 }
 
-void LinkStereoPair(RSampleData* a, RSampleData* b) {
+void LinkStereoPair(TSf2Riff* doc, RSampleData* a, RSampleData* b) {
   if (!a || !b || a == b) return;
-  // A partner either had before is let go as a mono sample, not left as half
-  // of a pair (it would be saved linked to sample 0).
-  for (RSampleData* x : {a, b}) {
-    RSampleData* old = x->SampleLink;
-    if (!old || old == a || old == b || old->SampleLink != x) continue;
-    old->SampleLink = nullptr;
-    if (old->SampleType == stLeft || old->SampleType == stRight) old->SampleType = stMono;
-    old->Changed = true;
-  }
+  LetGoOfOldPartners(doc, a, b);
   a->SampleLink = b;
   b->SampleLink = a;
   a->Changed = b->Changed = true;
@@ -48,7 +40,7 @@ int CopySamplesWithPartners(TSf2Riff* doc, TSf2Riff* source, std::vector<RSample
         ++added;
         newPartner = pcopy;
       }
-      if (pcopy) LinkStereoPair(copy, pcopy);
+      if (pcopy) LinkStereoPair(doc, copy, pcopy);
     }
     // The splits after the link, so that both get the pair's pan.
     if (target) {

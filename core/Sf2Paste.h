@@ -60,7 +60,8 @@ int CopySamplesWithPartners(TSf2Riff* doc, TSf2Riff* source, std::vector<RSample
 
 // A left or right sample linked to another one.
 bool IsStereoPair(const RSampleData* sd);
-// Links `a` and `b` as each other's partner.
-void LinkStereoPair(RSampleData* a, RSampleData* b);
+// Links `a` and `b` of `doc` as each other's partner; samples linked to
+// either before let go (LetGoOfOldPartners).
+void LinkStereoPair(TSf2Riff* doc, RSampleData* a, RSampleData* b);
 
 }  // namespace zanit

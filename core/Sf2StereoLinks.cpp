@@ -24,15 +24,7 @@ struct TChecker {
 
   void Link(RSampleData* a, RSampleData* b, uint16_t typeA, uint16_t typeB) {
     if (lookOnly) return;
-    for (auto& s : doc->AllSamples)
-      if (s.get() != a && s.get() != b && (s->SampleLink == a || s->SampleLink == b)) {
-        // The old partner stays no half pair: it is saved as mono, not
-        // linked to sample 0.
-        s->SampleLink = nullptr;
-        if (IsStereoType(s->SampleType)) s->SampleType = stMono;
-        s->Changed = true;
-        changed = true;
-      }
+    if (LetGoOfOldPartners(doc, a, b)) changed = true;
     if (a->SampleLink != b || b->SampleLink != a || a->SampleType != typeA || b->SampleType != typeB) {
       changed = true;
       a->Changed = b->Changed = true;

@@ -350,7 +350,7 @@ void TCorvatForm::NewSplitsCommand(bool direct) {
           entries[j].second = false;
           dlg->UncheckSplit(static_cast<int>(j));
           if (!partner) UserIO().Error("SH*T! Could not find linked sample to paste!");
-          else LinkStereoPair(pasted, partner);
+          else LinkStereoPair(doc, pasted, partner);
           break;
         }
       (void)found;
