@@ -342,7 +342,7 @@ void ApplyCCModulators(const TSynthTables& T, WNoteWaveRec& v) {
   // when their sources move, and not at all once every depth is 0: a new
   // depth takes effect here, so that one set back to 0 leaves nothing.
   if (v.WModLFOToVolume != lfoToVol)
-    v.WVolumeModLFOValue = std::pow(10.0f, static_cast<float>(v.WModLFOToVolume) * v.WModLFO / 200.0f);
+    v.WVolumeModLFOValue = TremoloGain(v, v.WModLFO);
   if (v.WModLFOToFilterFc != lfoToFc || v.WModEnvToFilterFc != envToFc)
     RetuneFilter(v, ModulatedCutoff(v, v.WModLFO, v.WModEnv.Envelope));
   for (int g = 21; g <= 24; ++g)

@@ -38,6 +38,12 @@ TRecomputeFn RecomputeRoutine(int gen);
 // voice's rows.
 void LoadFilterCoefficients(WNoteWaveRec& v, int fc);
 
+// The volume factor of the modulation LFO at `lfo` with the voice's depth
+// (centibels at full swing).
+inline float TremoloGain(const WNoteWaveRec& v, float lfo) {
+  return std::pow(10.0f, static_cast<float>(v.WModLFOToVolume) * lfo / 200.0f);
+}
+
 // The cutoff with the modulation LFO at `lfo` and the modulation envelope
 // at `env` added by the voice's depths, in the filter's range.
 inline int ModulatedCutoff(const WNoteWaveRec& v, float lfo, float env) {

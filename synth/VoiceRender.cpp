@@ -253,7 +253,7 @@ bool RenderVoiceReference(const TBlockContext& ctx, WNoteWaveRec& v, TKeyStates 
       if (v.WModLFO != prev) {
         if (f.LfoToFilter) cutoffUpd = true;
         if (f.LfoToVolume)
-          v.WVolumeModLFOValue = std::pow(10.0f, static_cast<float>(v.WModLFOToVolume) * v.WModLFO / 200.0f);
+          v.WVolumeModLFOValue = TremoloGain(v, v.WModLFO);
       }
     }
 
