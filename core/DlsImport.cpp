@@ -593,12 +593,12 @@ void TDLSFile::BuildTables() {
   ibag.clear();
   for (size_t k = 0; k < instruments.size(); ++k) {
     intrument_t& ins = instruments[k];
-    // The attenuation a zone has from articulation, found after the zone's
-    // first generator; -1: none.
-    auto lastAttenuation = [&](size_t from) {
-      int a = -1;
+    // The attenuation generator a zone has from articulation (the last one
+    // from the zone's first generator on); null: none.
+    auto lastAttenuation = [&](size_t from) -> sfInstGenList* {
+      sfInstGenList* a = nullptr;
       for (size_t g = from; g < igen.size(); ++g)
-        if (igen[g].sfGenOper == gInitialAttenuation) a = static_cast<int16_t>(igen[g].genAmount);
+        if (igen[g].sfGenOper == gInitialAttenuation) a = &igen[g];
       return a;
     };
     int globalAtten = -1;
@@ -606,7 +606,7 @@ void TDLSFile::BuildTables() {
       ibag.push_back({static_cast<uint16_t>(igen.size()), 0});
       const size_t from = igen.size();
       AddBlocks(ins.blocks, igen);
-      globalAtten = lastAttenuation(from);
+      if (const sfInstGenList* g = lastAttenuation(from)) globalAtten = static_cast<int16_t>(g->genAmount);
     }
     for (uint32_t s = 0; s < ins.numSplits; ++s) {
       const size_t ri = static_cast<size_t>(ins.firstSplits) + s;
@@ -638,11 +638,9 @@ void TDLSFile::BuildTables() {
           // The wave's gain adds to the articulation's; the zone's value
           // would replace the instrument's instead. A zone value of its own
           // takes the sum in place (a second one in the zone would shadow it).
-          const int own = lastAttenuation(zoneFrom);
-          const int sum = Clamp((own >= 0 ? own : std::max(globalAtten, 0)) + atten, 0, 1440);
-          sfInstGenList* mine = nullptr;
-          for (size_t g = zoneFrom; g < igen.size(); ++g)
-            if (igen[g].sfGenOper == gInitialAttenuation) mine = &igen[g];
+          sfInstGenList* mine = lastAttenuation(zoneFrom);
+          const int base = mine ? static_cast<int16_t>(mine->genAmount) : std::max(globalAtten, 0);
+          const int sum = Clamp(base + atten, 0, 1440);
           if (mine)
             mine->genAmount = static_cast<uint16_t>(sum);
           else
