@@ -27,10 +27,11 @@ build-asan: deps
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DZANIT_CORE_ONLY=ON -DZANIT_SANITIZE=address,undefined -DCMAKE_BUILD_TYPE=Debug
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
-# The live engine's threads under ThreadSanitizer.
+# The live engine's threads and the offline render's workers under
+# ThreadSanitizer.
 build-tsan: deps
 	cmake -S . -B $(TSAN_BUILD) -G Ninja -DZANIT_CORE_ONLY=ON -DZANIT_SANITIZE=thread -DCMAKE_BUILD_TYPE=Debug
-	cmake --build $(TSAN_BUILD) -j $(JOBS) --target test_engine test_engine_stress
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target test_engine test_engine_stress test_render_threads
 
 # The desktop program's tests with AddressSanitizer + UBSan (a full Qt build;
 # not part of `make test`, which it would make too long for a 2-core machine).

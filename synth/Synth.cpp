@@ -48,6 +48,7 @@ TSynth::TSynth(const TSynthConfig& config)
   jobAlive_.reserve(nv);
   scratch_.emplace_back(blockLength_);
   groupMix_.resize((nv + kMixGroup - 1) / kMixGroup * 2 * size_t(blockLength_));
+  groupReady_ = std::make_unique<std::atomic<bool>[]>((nv + kMixGroup - 1) / kMixGroup);
   MixL.assign(blockLength_, 0.0f);
   MixR.assign(blockLength_, 0.0f);
   ResetControllers(-1);
@@ -342,9 +343,10 @@ unsigned TSynth::RenderThreads() const { return workers_ ? workers_->Threads() :
 // The voices are mixed in groups of kMixGroup, in their order: the first
 // group adds its voices straight into the mix, every other one into a
 // zeroed buffer (its own when several threads render), and the buffers are
-// added to the mix in group order. The sums depend only on the voices, not on which thread
-// rendered which group, and a block of up to kMixGroup voices adds them
-// one by one as a single list would.
+// summed in an order fixed by the number of groups (see RenderVoices). The
+// sums depend only on the voices, not on which thread rendered which
+// group, and a block of up to kMixGroup voices adds them one by one as a
+// single list would.
 void TSynth::RenderGroup(const TBlockContext& ctx, size_t group, unsigned worker, float* buffer) {
   // A group fills the lanes the renderer filters side by side.
   static_assert(kMixGroup == TVoiceScratch::kLanes);
@@ -412,51 +414,96 @@ bool TSynth::RenderVoices(const TBlockContext& ctx, TShortStereoSample* out) {
   if (n == 0) return false;
   jobAlive_.assign(n, 0);
   const size_t groups = (n + kMixGroup - 1) / kMixGroup;
-  // The group buffers are added to the mix in group order for each frame,
-  // so the frames can be shared out too.
-  auto addGroups = [&](size_t from, size_t to) {
-    for (size_t g = 1; g < groups; ++g) {
-      const float* l = GroupBuffer(g);
-      AddInto(ctx.MixL + from, l + from, to - from);
-      AddInto(ctx.MixR + from, l + frames + from, to - from);
-    }
-  };
+  // Two sums, whatever the number of threads: groups 0..half-1 in the mix,
+  // groups half.. in group half's buffer, each in group order; the second
+  // sum is added to the mix last. With two threads each renders one half
+  // and adds its own groups while they are still in its cache.
+  const size_t half = groups / 2;
   bool converted = false;
-  if (workers_ && groups > 1) {
-    // Each thread renders groups, waits until all are rendered, and adds
-    // (and converts) its share of the frames: one hand-over per block.
+  if (groups == 1) {
+    RenderGroup(ctx, 0, 0, nullptr);
+  } else if (workers_) {
+    struct alignas(64) TPart {
+      std::atomic<bool> Busy{false};
+      std::atomic<size_t> Next{0};
+      size_t End = 0;
+      float* SumL = nullptr;
+      float* SumR = nullptr;
+    };
+    TPart parts[2];
+    parts[0].Next.store(0, std::memory_order_relaxed);
+    parts[0].End = half;
+    parts[0].SumL = ctx.MixL;
+    parts[0].SumR = ctx.MixR;
+    float* const second = GroupBuffer(half);
+    parts[1].Next.store(half, std::memory_order_relaxed);
+    parts[1].End = groups;
+    parts[1].SumL = second;
+    parts[1].SumR = second + frames;
+    for (size_t g = 0; g < groups; ++g) groupReady_[g].store(false, std::memory_order_relaxed);
+    std::atomic<size_t> added{0};
+    // Adds the part's ready groups that follow the ones already added. A
+    // thread that finds the part busy leaves its group to the one adding,
+    // which looks again after letting go (both sides in one total order).
+    auto addReady = [&](TPart& part, size_t first) {
+      for (;;) {
+        if (part.Busy.exchange(true)) return;
+        size_t k = part.Next.load(std::memory_order_relaxed), done = 0;
+        for (; k < part.End && groupReady_[k].load(); ++k, ++done)
+          if (k != first) {
+            const float* b = GroupBuffer(k);
+            AddInto(part.SumL, b, frames);
+            AddInto(part.SumR, b + frames, frames);
+          }
+        part.Next.store(k, std::memory_order_relaxed);
+        part.Busy.store(false);
+        if (done) added.fetch_add(done, std::memory_order_acq_rel);
+        if (k >= part.End || !groupReady_[k].load()) return;
+      }
+    };
     groupShares_->Reset(groups);
-    std::atomic<size_t> rendered{0};
-    const size_t parts = workers_->Threads();
+    const size_t threads = workers_->Threads();
     auto work = [&](unsigned w) {
-      size_t mine = 0;
-      for (size_t g; groupShares_->Next(w, g); ++mine) RenderGroup(ctx, g, w, GroupBuffer(g));
-      rendered.fetch_add(mine, std::memory_order_acq_rel);
+      for (size_t g; groupShares_->Next(w, g);) {
+        RenderGroup(ctx, g, w, g > 0 ? GroupBuffer(g) : nullptr);
+        groupReady_[g].store(true);
+        if (g < half)
+          addReady(parts[0], 0);
+        else
+          addReady(parts[1], half);
+      }
       // More threads than cores: the last groups may wait for a core.
-      for (int i = 0; rendered.load(std::memory_order_acquire) < groups; ++i)
+      for (int i = 0; added.load(std::memory_order_acquire) < groups; ++i)
         if (i < 4000)
           Relax();
         else
           std::this_thread::yield();
       // Shares of whole multiples of four frames.
-      const size_t from = std::min(frames, (frames * w / parts + 3) & ~size_t(3));
-      const size_t to = std::min(frames, (frames * (w + 1) / parts + 3) & ~size_t(3));
-      addGroups(from, to);
+      const size_t from = std::min(frames, (frames * w / threads + 3) & ~size_t(3));
+      const size_t to = std::min(frames, (frames * (w + 1) / threads + 3) & ~size_t(3));
+      AddInto(ctx.MixL + from, second + from, to - from);
+      AddInto(ctx.MixR + from, second + frames + from, to - from);
       if (out) ToOutput(ctx.MixL, ctx.MixR, out, from, to);
     };
     workers_->Run(work);
     converted = out != nullptr;
   } else {
-    // One thread: each group's buffer is added as soon as the group is
-    // rendered (every frame gets the same sums in the same order), so one
-    // buffer serves them all and stays in the cache.
-    float* const buffer = GroupBuffer(1);
+    // One thread, the same sums: each group's buffer is added as soon as
+    // the group is rendered, so two buffers serve them all and stay in the
+    // cache.
+    float* const second = GroupBuffer(1);
     for (size_t g = 0; g < groups; ++g) {
+      if (g == 0 || g == half) {
+        RenderGroup(ctx, g, 0, second);
+        continue;
+      }
+      float* const buffer = GroupBuffer(2);
       RenderGroup(ctx, g, 0, buffer);
-      if (g == 0) continue;
-      AddInto(ctx.MixL, buffer, frames);
-      AddInto(ctx.MixR, buffer + frames, frames);
+      AddInto(g < half ? ctx.MixL : second, buffer, frames);
+      AddInto(g < half ? ctx.MixR : second + frames, buffer + frames, frames);
     }
+    AddInto(ctx.MixL, second, frames);
+    AddInto(ctx.MixR, second + frames, frames);
   }
   for (size_t j = 0; j < n; ++j)
     if (!jobAlive_[j]) {

@@ -8,6 +8,7 @@
 // frees, reads files or settings: voices and notes come from pools made at
 // construction, and sample data is fetched when a note starts.
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -163,6 +164,8 @@ class TSynth : private IVoicePool {
   std::vector<TKeyStates> jobKeys_;
   std::vector<uint8_t> jobAlive_;
   std::vector<float> groupMix_;
+  // Per group, while several threads render: rendered, not yet summed.
+  std::unique_ptr<std::atomic<bool>[]> groupReady_;
   // The renderer's working rows, one set per rendering thread.
   std::vector<TVoiceScratch> scratch_;
   std::unique_ptr<TSpscQueue<WNoteWaveRec*>> retiredVoices_;
