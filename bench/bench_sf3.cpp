@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "Cores.h"
 #include "Sf2File_IO_2.h"
 #include "Sf2Writer.h"
 
@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
 
   // Decoding everything: on one core, on all, and FluidSynth loading every
   // sample (dynamic loading off) minus FluidSynth without a bank.
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const unsigned cores = UsableCores();
   const double dec1 = Median(3, [&] {
     TSf2Riff d(sf3, false);
     d.LoadAllWaves(1);

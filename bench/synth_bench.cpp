@@ -20,9 +20,9 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "Cores.h"
 #include "Sf2File_IO_2.h"
 #include "SynthRender.h"
 #include "VoiceRender.h"
@@ -150,7 +150,7 @@ int main(int argc, char** argv) {
   double seconds = 60;
   int runs = 3;
   bool noFluid = false, normal = true, perfect = true, offlineOnly = false;
-  unsigned threads = std::max(2u, std::thread::hardware_concurrency());
+  unsigned threads = std::max(2u, UsableCores());
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const bool hasValue = i + 1 < argc;

@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "CliArgs.h"
+#include "Cores.h"
 #include "CliTarget.h"
 #include "CliUserIO.h"
 #include "Commands.h"
@@ -35,8 +35,9 @@ const char kRenderUsage[] =
     "                    presets; channel 10 plays bank 128)\n"
     "  --interp MODE     normal (three-point) or perfect (band-limited)\n"
     "  --reverb          switch the reverb on\n"
-    "  --threads N       render on N threads (default: one per core; the output\n"
-    "                    is the same for any number)\n"
+    "  --threads N       render on N threads, at most one per core this process\n"
+    "                    may use (default: one per core; the output is the same\n"
+    "                    for any number)\n"
     "  --out FILE        the WAV file to write (replaced only when complete; not\n"
     "                    the bank or the MIDI file)\n"
     "  --force           replace FILE even when it is read-only\n"
@@ -108,7 +109,9 @@ int RunRender(const TArgs& args) {
   double tail = 2;
   bool reverb = false, force = false, outGiven = false;
   TInterpolation interp = TInterpolation::Normal;
-  unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+  // More threads than cores only wait for each other.
+  const unsigned cores = UsableCores();
+  unsigned threads = cores;
   auto fail = [](const std::string& msg) {
     std::fprintf(stderr, "zanit-cli render: %s\n", msg.c_str());
     return 2;
@@ -126,7 +129,7 @@ int RunRender(const TArgs& args) {
       char* end = nullptr;
       const long t = std::strtol(v.c_str(), &end, 10);
       if (v.empty() || *end || t < 1 || t > 256) return fail("bad thread count " + v);
-      threads = static_cast<unsigned>(t);
+      threads = std::min(cores, static_cast<unsigned>(t));
     } else if (IsNoteOption(a) || a == "--tail" || a == "--interp" || a == "--out") {
       if (!hasValue) return fail("missing value for " + a);
       const std::string& v = args[++i];

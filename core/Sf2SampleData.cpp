@@ -6,6 +6,7 @@
 #include <new>
 #include <thread>
 
+#include "Cores.h"
 #include "SampleConvert.h"
 #include "Sf2Model.h"
 #include "Sf2WriterTables.h"
@@ -57,7 +58,7 @@ struct TOggJob {
 // own file is shared; other files are opened by each job.
 void DecodeJobs(std::vector<TOggJob>& jobs, const std::shared_ptr<TFileStream>& own, const std::string& ownName,
                 unsigned threads) {
-  if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+  if (threads == 0) threads = UsableCores();
   std::atomic<size_t> next{0};
   auto work = [&]() {
     for (size_t k; (k = next++) < jobs.size();) {

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "Cores.h"
 #include "Sf2WriterTables.h"
 #include "TextCodec.h"
 #include "Trace.h"
@@ -169,7 +170,7 @@ int BuildOggStreams(TSf2Riff& Sf2, float quality, TSampleLayout& layout, const T
   const size_t n = Sf2.AllSamples.size();
   layout.Ogg.assign(n, {});
   if (progress.Step(0, Format("Compressing %d samples", static_cast<int>(n)))) return srSamplesAborted;
-  const unsigned workers = std::max(1u, std::thread::hardware_concurrency());
+  const unsigned workers = UsableCores();
   const size_t batch = 4 * static_cast<size_t>(workers);
   for (size_t b = 0; b < n; b += batch) {
     const size_t e = std::min(n, b + batch);

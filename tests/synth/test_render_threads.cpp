@@ -3,6 +3,7 @@
 // and being cut, controllers and the pitch wheel moving, with and without
 // reverb, in both interpolation modes.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -10,6 +11,7 @@
 #include <random>
 #include <thread>
 
+#include "Cores.h"
 #include "MidiRender.h"
 #include "RenderWorkers.h"
 #include "ScriptedUserIO.h"
@@ -116,6 +118,23 @@ TEST(RenderThreads, WorkSharesHandOutEveryItemOnce) {
       }
     }
   }
+}
+
+// The default number of threads is the number of CPUs the process may run
+// on (taskset, a container's limit), not the machine's: threads beyond
+// those only wait for each other, block after block.
+TEST(RenderThreads, UsableCoresFollowTheAffinityMask) {
+  cpu_set_t saved;
+  ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
+  int cpu = 0;
+  while (!CPU_ISSET(cpu, &saved)) ++cpu;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(cpu, &one);
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  EXPECT_EQ(UsableCores(), 1u);
+  ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
+  EXPECT_EQ(UsableCores(), static_cast<unsigned>(CPU_COUNT(&saved)));
 }
 
 }  // namespace
