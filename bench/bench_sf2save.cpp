@@ -2,8 +2,9 @@
 // new file several times; prints the median wall and CPU time and peak
 // memory beside the times of copying the same file with cp, and of cp
 // followed by a flush to disk (the save flushes its file before it renames
-// it into place). The save runs twice: untouched sample data copied by the
-// kernel (now), and through a buffer in this process (as before).
+// it into place). The save runs twice: untouched sample data read into the
+// write buffer and written in 1 MB blocks (the default), and copied by the
+// kernel one sample at a time (copy_file_range).
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -76,17 +77,17 @@ int main(int argc, char** argv) {
   zanit::TStderrUserIO io;
   zanit::SetUserIO(&io);
 
-  TTimes save, saveBuffered, copy, copySync;
+  TTimes save, saveKernel, copy, copySync;
   const fs::path out = dir / "saved.sf2", cp = dir / "copy.sf2";
   const std::string cpCmd = "cp '" + src + "' '" + cp.string() + "'";
   for (int i = 0; i < runs; ++i) {
-    if (!TimeSave(src, out, true, save) || !TimeSave(src, out, false, saveBuffered)) return 1;
+    if (!TimeSave(src, out, false, save) || !TimeSave(src, out, true, saveKernel)) return 1;
     fs::remove(cp);
     TimeCommand(cpCmd, copy);
     fs::remove(cp);
     TimeCommand(cpCmd + " && sync '" + cp.string() + "'", copySync);
   }
-  zanit::TSafeFile::SetKernelCopy(true);
+  zanit::TSafeFile::SetKernelCopy(false);
   struct rusage ru {};
   getrusage(RUSAGE_SELF, &ru);
   const double cs = Median(copySync.Wall);
@@ -96,12 +97,12 @@ int main(int argc, char** argv) {
   const auto row = [cs](const char* what, const TTimes& t) {
     std::printf("  %-26s %7.3f %7.3f   %5.2f\n", what, Median(t.Wall), Median(t.Cpu), Median(t.Wall) / cs);
   };
-  row("open + save (kernel copy)", save);
-  row("open + save (buffered)", saveBuffered);
+  row("open + save", save);
+  row("open + save (kernel copy)", saveKernel);
   row("cp", copy);
   row("cp + sync", copySync);
   std::printf("  (of which open: %.3f s)\n", Median(save.Open));
-  std::printf("  save CPU, kernel copy / buffered = %.2f\n", Median(save.Cpu) / Median(saveBuffered.Cpu));
+  std::printf("  save CPU, kernel copy / 1 MB blocks = %.2f\n", Median(saveKernel.Cpu) / Median(save.Cpu));
   std::printf("  peak memory (max RSS)   %8.1f MB\n", static_cast<double>(ru.ru_maxrss) / 1024.0);
   fs::remove_all(dir);
   return 0;

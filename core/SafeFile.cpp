@@ -21,7 +21,7 @@ constexpr size_t kBufferSize = 1 << 20;
 // Written data is handed to the disk in steps of this size while the rest
 // is still being written, so that the final flush finds little left to do.
 constexpr uint64_t kWritebackStep = 4 << 20;
-std::atomic<bool> gKernelCopy{true};
+std::atomic<bool> gKernelCopy{false};
 
 std::string FolderOf(const std::string& path) {
   std::filesystem::path p(path);
@@ -95,8 +95,8 @@ bool TSafeFile::Create(const std::string& target) {
   failed_ = false;
   error_.clear();
   errorCode_ = 0;
-  buf_.clear();
-  buf_.reserve(kBufferSize);
+  if (!buf_) buf_.reset(new uint8_t[kBufferSize]);
+  bufLen_ = 0;
   bufStart_ = written_ = writebackFrom_ = 0;
   noKernelCopy_ = false;
   // Hidden, in the target's folder: same file system, so the final rename is
@@ -131,10 +131,10 @@ bool TSafeFile::PWriteAll(uint64_t pos, const uint8_t* p, size_t n) {
 }
 
 bool TSafeFile::Flush() {
-  if (buf_.empty()) return !failed_;
-  const bool ok = PWriteAll(bufStart_, buf_.data(), buf_.size());
-  bufStart_ += buf_.size();
-  buf_.clear();
+  if (bufLen_ == 0) return !failed_;
+  const bool ok = PWriteAll(bufStart_, buf_.get(), bufLen_);
+  bufStart_ += bufLen_;
+  bufLen_ = 0;
   if (ok) StartWriteback();
   return ok;
 }
@@ -166,8 +166,9 @@ bool TSafeFile::Write(const void* data, size_t n) {
     bufStart_ += n;
     return true;
   }
-  if (buf_.size() + n > kBufferSize && !Flush()) return false;
-  buf_.insert(buf_.end(), p, p + n);
+  if (bufLen_ + n > kBufferSize && !Flush()) return false;
+  std::memcpy(buf_.get() + bufLen_, p, n);
+  bufLen_ += n;
   return true;
 }
 
@@ -190,7 +191,7 @@ bool TSafeFile::WriteU32(uint32_t v) {
 bool TSafeFile::WriteAt(uint64_t pos, const void* data, size_t n) {
   if (failed_ || fd_ < 0 || !Hook(n)) return false;
   // Bytes still in the buffer must not land after (and over) this write.
-  if (pos < bufStart_ + buf_.size() && pos + n > bufStart_ && !Flush()) return false;
+  if (pos < bufStart_ + bufLen_ && pos + n > bufStart_ && !Flush()) return false;
   return PWriteAll(pos, static_cast<const uint8_t*>(data), n);
 }
 
@@ -236,14 +237,30 @@ bool TSafeFile::CopyFrom(int srcFd, uint64_t srcPos, uint64_t n, uint64_t& copie
   copied = 0;
   if (failed_ || fd_ < 0 || !Hook(static_cast<size_t>(n))) return false;
   if (at) {
-    if (*at < bufStart_ + buf_.size() && *at + n > bufStart_ && !Flush()) return false;
+    if (*at < bufStart_ + bufLen_ && *at + n > bufStart_ && !Flush()) return false;
     return CopyRange(srcFd, srcPos, *at, n, copied);
   }
+  if (!gKernelCopy.load(std::memory_order_relaxed) || noKernelCopy_) return ReadIntoBuffer(srcFd, srcPos, n, copied);
   if (!Flush()) return false;
   const bool ok = CopyRange(srcFd, srcPos, bufStart_, n, copied);
   bufStart_ += copied;
   if (ok) StartWriteback();
   return ok;
+}
+
+// Reads straight into the write buffer: the data leaves in blocks of the
+// buffer's size, however short the ranges.
+bool TSafeFile::ReadIntoBuffer(int srcFd, uint64_t srcPos, uint64_t n, uint64_t& copied) {
+  while (copied < n) {
+    if (bufLen_ == kBufferSize && !Flush()) return false;
+    const size_t k = static_cast<size_t>(std::min<uint64_t>(kBufferSize - bufLen_, n - copied));
+    const ssize_t r = ::pread(srcFd, buf_.get() + bufLen_, k, static_cast<off_t>(srcPos + copied));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return true;  // the caller sees `copied` < n
+    bufLen_ += static_cast<size_t>(r);
+    copied += static_cast<uint64_t>(r);
+  }
+  return true;
 }
 
 bool TSafeFile::Skip(uint64_t n) {
@@ -254,6 +271,13 @@ bool TSafeFile::Skip(uint64_t n) {
 
 bool TSafeFile::SkipZeros(uint64_t n) {
   if (failed_ || fd_ < 0 || !Hook(static_cast<size_t>(n))) return false;
+  // Into a buffer that holds data already: no flush and no hole.
+  if (bufLen_ > 0 && n <= kBufferSize) {
+    if (bufLen_ + n > kBufferSize && !Flush()) return false;
+    std::memset(buf_.get() + bufLen_, 0, static_cast<size_t>(n));
+    bufLen_ += static_cast<size_t>(n);
+    return true;
+  }
   return Skip(n);
 }
 
@@ -311,7 +335,7 @@ void TSafeFile::Discard() {
     temp_.clear();
   }
   UnregisterTemp(tempSlot_);
-  buf_.clear();
+  bufLen_ = 0;
 }
 
 bool MakeBackup(const std::string& path, const std::string& backup) {

@@ -5,6 +5,7 @@
 // and a failed or abandoned write leaves no temporary file behind.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,21 +34,25 @@ class TSafeFile {
   // Writes at a position of its own; the sequential position is unchanged.
   bool WriteAt(uint64_t pos, const void* data, size_t n);
   // Copies `n` bytes of the open file `srcFd` from `srcPos` to the current
-  // position (or to `at` when given, leaving the position unchanged) inside
-  // the kernel where the file systems allow it, else through a large
-  // buffer. `copied` tells how many bytes the source gave (fewer: it ended
-  // or could not be read, and the rest is not written). False only when
-  // writing failed.
+  // position (or to `at` when given, leaving the position unchanged).
+  // Sequential copies are read into the write buffer, so that many short
+  // ranges leave in large blocks. `copied` tells how many bytes the source
+  // gave (fewer: it ended or could not be read, and the rest is not
+  // written). False only when writing failed.
   bool CopyFrom(int srcFd, uint64_t srcPos, uint64_t n, uint64_t& copied, const uint64_t* at = nullptr);
-  // Off: CopyFrom always goes through the buffer (for every TSafeFile of
-  // the process; tests and benchmarks compare the two ways).
+  // On: CopyFrom copies inside the kernel (copy_file_range) where the file
+  // systems allow it, one call per range (for every TSafeFile of the
+  // process). Off by default: for the short ranges of a bank's samples the
+  // kernel's copy costs more time than buffered writes of 1 MB (measured on
+  // ext4: a save of a 148 MB bank takes 0.09 s of CPU against 0.05 s).
+  // Tests and benchmarks compare the two ways.
   static void SetKernelCopy(bool on);
   // Moves the sequential position forward over `n` bytes that WriteAt fills.
   bool Skip(uint64_t n);
   // Writes `n` zero bytes, where the file has nothing yet, without a
   // system call: the file is new, and bytes never written read as 0.
   bool SkipZeros(uint64_t n);
-  uint64_t Position() const { return bufStart_ + buf_.size(); }
+  uint64_t Position() const { return bufStart_ + bufLen_; }
   // Flushes the buffer and the file's data to disk and closes it.
   bool Finish();
   // Renames the finished file over `target`. False: the target is unchanged
@@ -70,13 +75,15 @@ class TSafeFile {
   bool Hook(size_t n);
   bool PWriteAll(uint64_t pos, const uint8_t* p, size_t n);
   bool CopyRange(int srcFd, uint64_t srcPos, uint64_t dstPos, uint64_t n, uint64_t& copied);
+  bool ReadIntoBuffer(int srcFd, uint64_t srcPos, uint64_t n, uint64_t& copied);
   void StartWriteback();
   bool Fail(const std::string& what);
   int fd_ = -1;
   std::string temp_;
   std::string error_;
   int errorCode_ = 0;
-  std::vector<uint8_t> buf_;
+  std::unique_ptr<uint8_t[]> buf_;  // kBufferSize bytes, bufLen_ of them in use
+  size_t bufLen_ = 0;
   uint64_t bufStart_ = 0;  // file position of buf_[0]
   uint64_t written_ = 0;   // bytes passed to Write/WriteAt so far
   bool failed_ = false;

@@ -660,8 +660,8 @@ TEST(Sf2Writer, PresetVolume) {
   EXPECT_TRUE(ui.io.Shown.empty());
 }
 
-// Untouched samples are copied by the kernel where it can, else through a
-// buffer: both ways give the same file, also with 24-bit data written at
+// Untouched samples are read into the write buffer, or copied by the
+// kernel: both ways give the same file, also with 24-bit data written at
 // its own position and an edited sample between the copied ones.
 TEST(Sf2Writer, KernelCopyAndBufferedCopyWriteTheSameFile) {
   TTempDir dir;
@@ -695,7 +695,7 @@ TEST(Sf2Writer, KernelCopyAndBufferedCopyWriteTheSameFile) {
     }
     EXPECT_EQ(*r->GetWaveShared(r->AllSamples[1].get()), Ramp(edited->NumSamples, 9));
   }
-  TSafeFile::SetKernelCopy(true);
+  TSafeFile::SetKernelCopy(false);
   EXPECT_EQ(files[0], files[1]);
 }
 
