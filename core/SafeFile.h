@@ -49,8 +49,9 @@ class TSafeFile {
   static void SetKernelCopy(bool on);
   // Moves the sequential position forward over `n` bytes that WriteAt fills.
   bool Skip(uint64_t n);
-  // Writes `n` zero bytes, where the file has nothing yet, without a
-  // system call: the file is new, and bytes never written read as 0.
+  // Writes `n` zero bytes where the file has nothing yet, without a system
+  // call: into the buffer when it holds data, else by moving on (the file
+  // is new, and bytes never written read as 0).
   bool SkipZeros(uint64_t n);
   uint64_t Position() const { return bufStart_ + bufLen_; }
   // Flushes the buffer and the file's data to disk and closes it.
