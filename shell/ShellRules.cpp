@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "Sf2InfoLimits.h"
+#include "Snapshot.h"
 
 namespace zanit {
 
@@ -205,6 +206,10 @@ std::vector<std::string> ListSnapshotFiles(const std::string& sf2Path, bool newe
     const std::string name = f.filename().string();
     if (f.extension() != ".snap" || name.compare(0, prefix.size(), prefix) != 0) continue;
     if (!it->is_regular_file(ec)) continue;
+    // "Piano[old].sf2"'s snapshots begin with "Piano[" too: one that names
+    // another SoundFont is not this one's.
+    const std::string of = GetSnapshotSF2Name(f.string());
+    if (!of.empty() && fs::path(of).stem() != p.stem()) continue;
     if (newerOnly) {
       const auto t = fs::last_write_time(f, ec);
       if (ec || t <= age) continue;

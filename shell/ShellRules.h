@@ -86,8 +86,9 @@ std::string SnapshotStamp(const std::tm& t);
 std::string UniqueSnapshotName(const std::string& base, std::time_t when, const std::string& ending,
                                const std::function<bool(const std::string&)>& exists);
 // The snapshots of a SoundFont: "*.snap" files of its folder whose names
-// begin with its name (no extension) and "[", sorted by name; with
-// `newerOnly` only those written after the SoundFont.
+// begin with its name (no extension) and "[" and that were not written
+// from another SoundFont, sorted by name; with `newerOnly` only those
+// written after the SoundFont.
 std::vector<std::string> ListSnapshotFiles(const std::string& sf2Path, bool newerOnly);
 
 }  // namespace zanit

@@ -191,9 +191,21 @@ TEST(ShellRules, SnapshotListOfASoundFont) {
   TTempDir dir;
   const auto bank = dir / "Piano.sf2";
   WriteBytes(bank.string(), {1});
-  for (const char* f : {"Piano[2016-11-17_14;01;27].snap", "Piano[2020-01-01_00;00;00] (x).snap", "Piano.snap",
-                        "PianoX[2016-11-17_14;01;27].snap", "Piano[2016-11-17_14;01;27].swav"})
+  for (const char* f : {"Piano[2016-11-17_14;01;27].snap", "Piano.snap", "PianoX[2016-11-17_14;01;27].snap",
+                        "Piano[2016-11-17_14;01;27].swav"})
     WriteBytes((dir / f).string(), {1});
+  // A snapshot names the SoundFont it was written from: "Piano[old].sf2"'s
+  // begin with "Piano[" too, but are not Piano's.
+  auto snapshotOf = [&](const char* file, const std::string& sf2) {
+    const size_t units = sf2.size() + 1;
+    std::vector<uint8_t> b{static_cast<uint8_t>(units), static_cast<uint8_t>(units >> 8)};
+    for (char c : sf2) b.insert(b.end(), {static_cast<uint8_t>(c), 0});
+    b.insert(b.end(), {0, 0});
+    WriteBytes((dir / file).string(), b);
+  };
+  snapshotOf("Piano[2020-01-01_00;00;00] (x).snap", "Piano.sf2");
+  snapshotOf("Piano[old][2016-11-17_14;01;27].snap", "Piano[old].sf2");
+  snapshotOf("Piano[old] (y).snap", (dir / "Piano[old].sf2").string());
   const auto all = ListSnapshotFiles(bank.string(), false);
   ASSERT_EQ(all.size(), 2u);
   EXPECT_EQ(std::filesystem::path(all[0]).filename(), "Piano[2016-11-17_14;01;27].snap");
