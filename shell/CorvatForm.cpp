@@ -710,15 +710,11 @@ bool TCorvatForm::OpenSoundFont(const std::string& path, int tab, bool forceNew,
       ext = ".snap";
     }
   }
-  const std::string canon = fs::weakly_canonical(fn, ec).string();
   // A file already open switches to its tab.
-  if (!forceNew)
-    for (int t = 0; t < kTabs; ++t)
-      if (tabs_[t].Doc && !tabs_[t].Doc->FileName.empty() && ext != ".snap" &&
-          fs::weakly_canonical(tabs_[t].Doc->FileName, ec).string() == canon) {
-        SelectTab(t);
-        return true;
-      }
+  if (const int t = forceNew || ext == ".snap" ? -1 : TabOfFile(fn, -1); t >= 0) {
+    SelectTab(t);
+    return true;
+  }
   if (askSave && !AskSaveChanges(tab)) return false;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   auto doc = std::make_unique<TSf2Riff>(fn, true);
@@ -1114,7 +1110,7 @@ bool TCorvatForm::AskSaveChanges(int tab) {
   std::string name = doc->FileName;
   bool snap = false;
   TSaveHooks hooks;
-  hooks.ChooseTarget = [this](std::string& n) { return ChooseSaveTargetDialog(n); };
+  hooks.ChooseTarget = [this, tab](std::string& n) { return ChooseSaveTargetDialog(tab, n); };
   const bool asNew = doc->newFile || tabs_[tab].SaveAs || doc->FileType != 1;
   if (asNew) name.clear();
   QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -1127,9 +1123,26 @@ bool TCorvatForm::AskSaveChanges(int tab) {
   return r == 0;
 }
 
-bool TCorvatForm::ChooseSaveTargetDialog(std::string& name) {
-  return prompts_->ChooseSaveFile(TSaveKind::SoundFont, "Save SoundFont as",
-                                  "SoundFonts (*.sf2);;Compressed SoundFonts (*.sf3)", "sf2", name);
+bool TCorvatForm::ChooseSaveTargetDialog(int tab, std::string& name) {
+  if (!prompts_->ChooseSaveFile(TSaveKind::SoundFont, "Save SoundFont as",
+                                "SoundFonts (*.sf2);;Compressed SoundFonts (*.sf3)", "sf2", name))
+    return false;
+  // The name as the save completes it.
+  const std::string target = std::filesystem::path(name).extension().empty() ? name + ".sf2" : name;
+  if (TabOfFile(target, tab) < 0) return true;
+  UserIO().Error("\"" + target + "\" is open in another tab.\nClose it there first, or choose another name.");
+  return false;
+}
+
+int TCorvatForm::TabOfFile(const std::string& file, int except) const {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const std::string canon = fs::weakly_canonical(file, ec).string();
+  for (int t = 0; t < kTabs; ++t)
+    if (t != except && tabs_[t].Doc && !tabs_[t].Doc->FileName.empty() &&
+        fs::weakly_canonical(tabs_[t].Doc->FileName, ec).string() == canon)
+      return t;
+  return -1;
 }
 
 bool TCorvatForm::CloseCommand(int tab) {
@@ -1166,7 +1179,7 @@ int TCorvatForm::SaveAsCommand() {
   sampleEdit_->CheckSaveState();
   const TPlaybackHold hold(*this);
   TSaveHooks hooks;
-  hooks.ChooseTarget = [this](std::string& n) { return ChooseSaveTargetDialog(n); };
+  hooks.ChooseTarget = [this, tab = activeTab_](std::string& n) { return ChooseSaveTargetDialog(tab, n); };
   std::string name;
   bool snap = false;
   QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -272,7 +272,11 @@ class TCorvatForm : public QMainWindow, public IEditorHost {
   void SetTreeShortcutsActive(bool treeHasFocus);
   void ApplyTheme(const QString& name);
   int Exec(QDialog& dlg);
-  bool ChooseSaveTargetDialog(std::string& name);
+  // The Save As dialog for tab `tab`'s document; a file another tab holds
+  // is refused (that tab would go on showing, and later save, the old one).
+  bool ChooseSaveTargetDialog(int tab, std::string& name);
+  // The tab other than `except` whose document is the file `file`; -1: none.
+  int TabOfFile(const std::string& file, int except) const;
   TDocSources Sources() const;
   // Rebuilds the active tree keeping the current node where it still exists.
   void RebuildTree(int tab = -1);

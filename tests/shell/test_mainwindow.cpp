@@ -285,6 +285,36 @@ TEST_F(MainWindowTest, ClosingAndSnapshotsOfferTheSampleEditorsPendingChanges) {
   EXPECT_EQ(editor->lbUsedBy->count(), 0);
 }
 
+// Save As onto the file another tab holds is refused: that tab would go on
+// showing the old contents, and its next save would overwrite the new ones.
+// The extension the save adds counts.
+TEST_F(MainWindowTest, SaveAsOntoAFileOpenInAnotherTabIsRefused) {
+  TScriptedPrompts prompts;
+  TCorvatForm w;
+  w.SetPrompts(&prompts);
+  ASSERT_TRUE(w.OpenSoundFont(bankB, 0));
+  const std::string other = (dir / "other.sf2").string();
+  WriteBytes(other, ReadBytes(bankB));
+  ASSERT_TRUE(w.OpenSoundFont(other, 1));
+  const auto before = ReadBytes(bankB);
+  w.GetCurrSf2()->ICMT = "Other";
+  prompts.SaveTarget = [&](std::string& name) {
+    name = bankB.substr(0, bankB.size() - 4);
+    return true;
+  };
+  EXPECT_NE(w.SaveAsCommand(), 0);
+  EXPECT_TRUE(ui.io.Saw("error", "\"" + bankB + "\" is open in another tab.\nClose it there first, or choose another name."));
+  EXPECT_EQ(ReadBytes(bankB), before);
+  EXPECT_EQ(w.GetCurrSf2()->FileName, other);
+  // Onto its own file, or one no tab holds, it goes ahead.
+  prompts.SaveTarget = [&](std::string& name) {
+    name = other;
+    return true;
+  };
+  EXPECT_EQ(w.SaveAsCommand(), 0);
+  EXPECT_EQ(TSf2Riff(other, false).ICMT, "Other");
+}
+
 // Save As with the compressed file type: the tab then shows the SF3 file,
 // whose samples decode. File > Export > SFZ writes every preset.
 TEST_F(MainWindowTest, SaveAsCompressedAndExportSfz) {
