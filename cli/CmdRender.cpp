@@ -189,8 +189,14 @@ int RunRender(const TArgs& args) {
     if (!pd) return 1;
   }
   // Checked before anything is rendered: a huge delta time in a tiny MIDI
-  // file would otherwise run for days or fail at the end.
-  if (!(seconds * sr <= static_cast<double>(kMaxWavFrames))) {
+  // file would otherwise run for days or fail at the end. The count is the
+  // one rendered: a held note's two parts are rounded to frames each.
+  const bool countable = seconds * sr <= static_cast<double>(kMaxWavFrames) + 2;
+  const uint64_t holdFrames = countable ? static_cast<uint64_t>(std::llround(note.Hold * sr)) : 0;
+  const uint64_t tailFrames = countable ? static_cast<uint64_t>(std::llround(tail * sr)) : 0;
+  const uint64_t frames =
+      !countable ? 0 : note.Midi.empty() ? holdFrames + tailFrames : static_cast<uint64_t>(std::llround(seconds * sr));
+  if (!countable || frames > kMaxWavFrames) {
     std::fprintf(stderr, "zanit-cli render: the render would last %s, longer than a WAV file can hold (%s)\n",
                  Clock(seconds).c_str(), Clock(static_cast<double>(kMaxWavFrames) / sr).c_str());
     return 1;
@@ -199,7 +205,6 @@ int RunRender(const TArgs& args) {
   TWavStream wav;
   bool ok = false;
   if (!note.Midi.empty()) {
-    const auto frames = static_cast<uint64_t>(std::llround(seconds * sr));
     ok = wav.Begin(out, sr, frames) &&
          RenderMidiFile(synth, doc, mf, tail, [&](const TShortStereoSample* f, uint32_t n) { return wav.Write(f, n); });
   } else {
@@ -210,8 +215,6 @@ int RunRender(const TArgs& args) {
     const int voices = synth.NoteOn(0, note.Key, note.Velocity, src, &rep);
     if (rep.RomSamples) std::fprintf(stderr, "zanit-cli render: ROM samples!\n");
     if (voices == 0) std::fprintf(stderr, "zanit-cli render: note %d plays no voice in %d:%d\n", note.Key, pb, pp);
-    const auto holdFrames = static_cast<uint64_t>(std::llround(note.Hold * sr));
-    const auto tailFrames = static_cast<uint64_t>(std::llround(tail * sr));
     std::vector<TShortStereoSample> block(4096);
     auto render = [&](uint64_t n) {
       while (n > 0) {
@@ -223,7 +226,7 @@ int RunRender(const TArgs& args) {
       }
       return true;
     };
-    ok = wav.Begin(out, sr, holdFrames + tailFrames) && render(holdFrames);
+    ok = wav.Begin(out, sr, frames) && render(holdFrames);
     synth.NoteOff(0, note.Key);
     ok = ok && render(tailFrames);
   }

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -138,6 +140,33 @@ TEST(CliRefusals, OutputsThatWouldCostAFile) {
   }
   // Nothing written, nothing changed, nothing left behind.
   EXPECT_EQ(Snapshot(d), before);
+}
+
+// A held note is rendered as hold and tail, each rounded to frames: at a WAV
+// file's limit the two roundings can make one frame more than the sum of the
+// times gives, which the header's sizes cannot hold.
+TEST(CliRefusals, RenderOneFrameOverTheWavLimitIsRefused) {
+  TRefusalFixture f;
+  const fs::path& d = f.dir.Path();
+  constexpr uint64_t kMaxFrames = (0xFFFFFFFFull - 36) / 4;
+  // Times whose frame counts end in exactly .5 at 44100 Hz, as printed, and
+  // whose sum is the limit.
+  auto halfFrame = [](uint64_t frames, std::string& text) {
+    char b[64];
+    std::snprintf(b, sizeof b, "%.17g", (static_cast<double>(frames) + 0.5) / 44100);
+    text = b;
+    return std::strtod(b, nullptr) * 44100 == static_cast<double>(frames) + 0.5;
+  };
+  std::string hold, tail;
+  uint64_t holdFrames = kMaxFrames / 2;
+  while (!halfFrame(holdFrames, hold) || !halfFrame(kMaxFrames - 1 - holdFrames, tail)) ++holdFrames;
+  // A file size limit keeps a render that was let through from filling the disk.
+  const TCliRun r = RunCliFull("render " + Q(d / "in.sf2") + " --preset 0:0 --note 60 --hold " + hold + " --tail " +
+                                   tail + " --out " + Q(d / "long.wav"),
+                               "ulimit -f 1024 && timeout 60");
+  EXPECT_EQ(r.Status, 1) << r.Err;
+  EXPECT_NE(r.Err.find("longer than a WAV file can hold"), std::string::npos) << r.Err;
+  EXPECT_FALSE(fs::exists(d / "long.wav"));
 }
 
 TEST(CliRefusals, ForceReplacesAReadOnlyFileAndKeepsItsMode) {
