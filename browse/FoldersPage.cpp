@@ -116,16 +116,49 @@ void TFoldersPage::FillPresets(QStandardItem* file) {
   if (!s || !s->Ok || s->Presets.empty()) return;
   QList<QStandardItem*> rows;
   rows.reserve(static_cast<int>(s->Presets.size()));
-  const QIcon icon = style()->standardIcon(QStyle::SP_MediaVolume);
-  for (const TBankPresetLine& p : s->Presets) {
-    auto* n = new QStandardItem(icon, FromDoc(p.Text));
-    n->setData(static_cast<int>(TFolderLevel::Preset), LevelRole);
-    n->setData(file->data(PathRole), PathRole);
-    n->setData(p.Bank, BankRole);
-    n->setData(p.Preset, PresetRole);
-    rows.append(n);
-  }
+  for (const TBankPresetLine& p : s->Presets) rows.append(PresetNode(file, p));
   file->appendRows(rows);
+}
+
+QStandardItem* TFoldersPage::PresetNode(QStandardItem* file, const TBankPresetLine& p) const {
+  auto* n = new QStandardItem(style()->standardIcon(QStyle::SP_MediaVolume), FromDoc(p.Text));
+  n->setData(static_cast<int>(TFolderLevel::Preset), LevelRole);
+  n->setData(file->data(PathRole), PathRole);
+  n->setData(p.Bank, BankRole);
+  n->setData(p.Preset, PresetRole);
+  return n;
+}
+
+void TFoldersPage::SyncPresets(const std::string& path, const TSf2Riff& doc) {
+  const auto it = files_.find(path);
+  if (it == files_.end()) return;
+  TPresetNameList names;
+  doc.GetPresetNames(names, false, false);
+  std::vector<TBankPresetLine> lines;
+  lines.reserve(names.size());
+  for (auto& [text, pd] : names) lines.push_back({text, pd ? pd->Bank : 0, pd ? pd->Preset : 0});
+  SortPresetLines(lines);
+  for (QStandardItem* file : it->second) {
+    // Not listed yet: the summary fills it.
+    if (file->rowCount() == 0) continue;
+    // Row by row, so a node keeps its place (and stays the one clicked)
+    // while it takes what the file now holds under its row.
+    const int keep = std::min(file->rowCount(), static_cast<int>(lines.size()));
+    for (int r = 0; r < keep; ++r) {
+      QStandardItem* n = file->child(r);
+      const TBankPresetLine& p = lines[static_cast<size_t>(r)];
+      if (n->data(BankRole).toInt() == p.Bank && n->data(PresetRole).toInt() == p.Preset &&
+          n->text() == FromDoc(p.Text))
+        continue;
+      n->setText(FromDoc(p.Text));
+      n->setData(p.Bank, BankRole);
+      n->setData(p.Preset, PresetRole);
+    }
+    if (file->rowCount() > keep) file->removeRows(keep, file->rowCount() - keep);
+    QList<QStandardItem*> rows;
+    for (size_t r = static_cast<size_t>(keep); r < lines.size(); ++r) rows.append(PresetNode(file, lines[r]));
+    if (!rows.isEmpty()) file->appendRows(rows);
+  }
 }
 
 void TFoldersPage::OnSummary(const std::string& path) {
@@ -250,6 +283,7 @@ void TFoldersPage::OpenBrowse(const std::string& path, std::function<void()> the
       UserIO().Error(err.empty() ? "Cannot open file!\n" + path : err);
       return;
     }
+    self->SyncPresets(path, *d);
     self->host_.SetBrowseDocument(std::move(d));
     self->host_.ShowBrowseFileInfo();
     if (then) then();

@@ -21,6 +21,8 @@ class QTreeView;
 namespace zanit {
 
 class IBrowseHost;
+class TSf2Riff;
+struct TBankPresetLine;
 
 class TFoldersPage : public QWidget {
   Q_OBJECT
@@ -70,6 +72,10 @@ class TFoldersPage : public QWidget {
   void Rebuild();
   void AddFolderNode(const std::string& folder);
   void FillPresets(QStandardItem* file);
+  // Brings the preset nodes of `path` in line with `doc`, that file as just
+  // opened (the list may come from before the file was saved again).
+  void SyncPresets(const std::string& path, const TSf2Riff& doc);
+  QStandardItem* PresetNode(QStandardItem* file, const TBankPresetLine& p) const;
   void OnSummary(const std::string& path);
   // Opens `path` as the browse document unless it is that already, then
   // runs `then` (not when the open failed or another file was asked for

@@ -275,6 +275,58 @@ TEST_F(BrowseTest, FoldersPage) {
   EXPECT_FALSE(w->Browsing());
 }
 
+TEST_F(BrowseTest, FolderPresetsFollowABankChangedOnDisk) {
+  // The list of a file was made before the file was saved again with other
+  // presets under the same numbers; opening it again must not show (or
+  // copy) its new 001:003 under the old name.
+  const fs::path one = dir / "one";
+  const std::string a = Bank(one, "a.sf2");
+  Bank(one, "b.sf2");
+  {
+    ConfigStore cs;
+    TFavouriteFolders("FolderHistory SF2").Add(cs, one.string());
+  }
+  auto w = Window();
+  TFoldersPage* page = w->BrowsePager()->Folders();
+  page->BuildFolderTree();
+  QStandardItemModel* m = page->Model();
+  const QModelIndex folder = m->index(0, 0);
+  const QModelIndex fileA = Child(folder, 0), fileB = Child(folder, 1);
+  ClickNode(page->Tree(), fileA);
+  Wait();
+  ASSERT_EQ(m->rowCount(fileA), 2);
+  ClickNode(page->Tree(), fileB);
+  Wait();
+  ASSERT_EQ(w->BrowseDocument()->FileName, Bank(one, "b.sf2"));
+
+  TFixBank changed = Small();
+  changed.Presets[1].Name = "Bass";
+  changed.Presets.push_back({"Other", 4, 1, {TFixZone{{Gen(gInstrument, 0)}, {}}}});
+  Bank(one, "a.sf2", changed);
+  fs::last_write_time(a, fs::last_write_time(a) + std::chrono::seconds(5));
+
+  // The old node "001:003 = Other".
+  const QModelIndex stale = Child(fileA, 1);
+  ASSERT_EQ(stale.data().toString(), "001:003 = Other");
+  ClickNode(page->Tree(), stale);
+  Wait();
+  ASSERT_TRUE(w->BrowseDocument());
+  EXPECT_EQ(w->BrowseDocument()->FileName, a);
+  std::vector<std::string> shown;
+  for (int r = 0; r < m->rowCount(fileA); ++r) shown.push_back(Child(fileA, r).data().toString().toStdString());
+  EXPECT_EQ(shown, (std::vector<std::string>{"000:000 = Sine Preset", "001:003 = Bass", "001:004 = Other"}));
+  const RPresetData* pd = w->Selection().CurrentPreset;
+  const std::string label = w->findChild<QLabel*>("PresetLabel")->text().toStdString();
+  if (pd) {
+    EXPECT_TRUE(label.ends_with(" = " + pd->PresetName)) << label << " shows " << pd->PresetName;
+  }
+  // Copy takes the preset the focused node names.
+  const std::string focused = page->Tree()->currentIndex().data().toString().toStdString();
+  w->BrowsePager()->Button("Copy preset")->trigger();
+  ASSERT_EQ(w->CopyList().size(), 1u);
+  EXPECT_TRUE(focused.ends_with(" = " + w->CopyList()[0].ElementName)) << focused;
+}
+
 TEST_F(BrowseTest, PresetCacheAcrossRestarts) {
   const std::string a = Bank(dir / "p", "a b.sf2"), b = Bank(dir / "p", "z.sf2");
   {
