@@ -68,15 +68,23 @@ bool DistributeRange(int n, int from, int to, std::vector<TKeyRange>& ranges, st
     a = 0;
   }
   const int last = to > from ? to : 127;
+  // Each region starts at its rounded step and ends just before the next
+  // one starts: rounding both ends on their own lets a half step give two
+  // regions one key, or leave a key between them to none.
+  std::vector<int> lows(static_cast<size_t>(n));
   float c = static_cast<float>(from);
   for (int i = 0; i < n; ++i) {
+    int lo = static_cast<int>(std::nearbyint(c));
+    if (i > 0) lo = std::max(lo, lows[static_cast<size_t>(i - 1)] + 1);
+    lows[static_cast<size_t>(i)] = lo;
+    c += a + 1;
+  }
+  for (int i = 0; i < n; ++i) {
     TKeyRange r;
-    r.Lo = static_cast<int>(std::nearbyint(c));
-    r.Hi = i == n - 1 ? last : static_cast<int>(std::nearbyint(c + a));
-    r.Lo = std::clamp(r.Lo, 0, 127);
+    r.Lo = std::clamp(lows[static_cast<size_t>(i)], 0, 127);
+    r.Hi = i == n - 1 ? last : lows[static_cast<size_t>(i + 1)] - 1;
     r.Hi = std::clamp(std::max(r.Hi, r.Lo), 0, 127);
     ranges.push_back(r);
-    c += a + 1;
   }
   return true;
 }

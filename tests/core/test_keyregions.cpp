@@ -21,7 +21,8 @@ TEST(KeyRegions, Distribute) {
       {1, 36, 59, {}, true},
       {2, 0, 127, {{0, 63}, {64, 127}}, true},
       {3, 36, 43, {{36, 38}, {39, 40}, {41, 43}}, true},  // 8/3 keys each, rounded
-      {2, 0, 4, {{0, 2}, {2, 4}}, true},                  // 2.5 keys: halves round to even
+      {2, 0, 4, {{0, 1}, {2, 4}}, true},  // 2.5 keys: the boundary halves round to even
+      {2, 0, 6, {{0, 3}, {4, 6}}, true},  // 3.5 keys: key 3 still plays
   };
   for (const Case& c : cases) {
     std::vector<TKeyRange> got;
@@ -30,6 +31,28 @@ TEST(KeyRegions, Distribute) {
     EXPECT_EQ(got, c.want) << c.n << " " << c.from << "-" << c.to;
     EXPECT_EQ(error.empty(), c.ok);
   }
+}
+
+// Whatever the count and the range, the regions follow each other without a
+// gap or a shared key, from "From" to the last key.
+TEST(KeyRegions, DistributedRegionsTileTheRange) {
+  for (int n = 2; n <= 130; ++n)
+    for (int from : {0, 1, 36, 60, 100})
+      for (int to : {from + 1, from + 7, 59, 100, 127}) {
+        if (to <= from) continue;
+        std::vector<TKeyRange> got;
+        std::string error;
+        const bool ok = DistributeRange(n, from, to, got, error);
+        EXPECT_EQ(ok, n <= to - from + 1) << n << " " << from << "-" << to;
+        if (!ok) continue;
+        ASSERT_EQ(got.size(), static_cast<size_t>(n));
+        EXPECT_EQ(got.front().Lo, from) << n << " " << from << "-" << to;
+        EXPECT_EQ(got.back().Hi, to) << n << " " << from << "-" << to;
+        for (int i = 0; i < n; ++i) {
+          EXPECT_LE(got[i].Lo, got[i].Hi) << n << " " << from << "-" << to << " #" << i;
+          if (i) EXPECT_EQ(got[i].Lo, got[i - 1].Hi + 1) << n << " " << from << "-" << to << " #" << i;
+        }
+      }
 }
 
 TEST(KeyRegions, EntriesOrderAndStereoRegions) {
