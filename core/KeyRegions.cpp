@@ -68,6 +68,12 @@ bool DistributeRange(int n, int from, int to, std::vector<TKeyRange>& ranges, st
     a = 0;
   }
   const int last = to > from ? to : 127;
+  // One key each from "From" on: the keys up to 127 must be enough, or the
+  // samples beyond them would all be piled onto key 127.
+  if (from + n - 1 > last) {
+    error = "The number of samples is too large for the range.";
+    return false;
+  }
   // Each region starts at its rounded step and ends just before the next
   // one starts: rounding both ends on their own lets a half step give two
   // regions one key, or leave a key between them to none.

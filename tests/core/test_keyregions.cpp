@@ -34,20 +34,26 @@ TEST(KeyRegions, Distribute) {
 }
 
 // Whatever the count and the range, the regions follow each other without a
-// gap or a shared key, from "From" to the last key.
+// gap or a shared key, from "From" to the last key ("To", or 127 with one key
+// each); more samples than those keys are refused.
 TEST(KeyRegions, DistributedRegionsTileTheRange) {
   for (int n = 2; n <= 130; ++n)
-    for (int from : {0, 1, 36, 60, 100})
-      for (int to : {from + 1, from + 7, 59, 100, 127}) {
-        if (to <= from) continue;
+    for (int from : {0, 1, 36, 60, 100, 126, 127})
+      for (int to : {0, from, from + 1, from + 7, 59, 100, 127}) {
+        if (to > 127) continue;
+        const int last = to > from ? to : 127;
         std::vector<TKeyRange> got;
         std::string error;
         const bool ok = DistributeRange(n, from, to, got, error);
-        EXPECT_EQ(ok, n <= to - from + 1) << n << " " << from << "-" << to;
-        if (!ok) continue;
+        EXPECT_EQ(ok, n <= last - from + 1) << n << " " << from << "-" << to;
+        if (!ok) {
+          EXPECT_EQ(error, "The number of samples is too large for the range.");
+          EXPECT_TRUE(got.empty());
+          continue;
+        }
         ASSERT_EQ(got.size(), static_cast<size_t>(n));
         EXPECT_EQ(got.front().Lo, from) << n << " " << from << "-" << to;
-        EXPECT_EQ(got.back().Hi, to) << n << " " << from << "-" << to;
+        EXPECT_EQ(got.back().Hi, last) << n << " " << from << "-" << to;
         for (int i = 0; i < n; ++i) {
           EXPECT_LE(got[i].Lo, got[i].Hi) << n << " " << from << "-" << to << " #" << i;
           if (i) EXPECT_EQ(got[i].Lo, got[i - 1].Hi + 1) << n << " " << from << "-" << to << " #" << i;
