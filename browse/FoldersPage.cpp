@@ -239,7 +239,11 @@ void TFoldersPage::AddFolder() {
     return;
   }
   ConfigStore cs;
-  favourites.Add(cs, folder);  // the list tells every view, this one too
+  // The list tells every view, this one too.
+  if (!favourites.Add(cs, folder)) {
+    UserIO().Error("The name of this folder cannot be kept in the list:\n" + folder);
+    return;
+  }
   if (QModelIndex i = FolderNodeOf(folder); i.isValid()) Focus(i);
 }
 

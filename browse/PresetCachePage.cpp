@@ -206,6 +206,10 @@ void TPresetCachePage::AddEntry(const QString& group, const TCacheEntry& e, cons
   if (!g) return;
   ConfigStore cs;
   const int key = TPresetCacheStore(cs).AddEntry(group.toStdString(), e);
+  if (key < 0) {
+    UserIO().Error("The name of this file cannot be kept in the preset cache:\n" + e.Path);
+    return;
+  }
   AddPresetNode(g, e, key, presetName);
   tree_->expand(g->index());
 }

@@ -15,6 +15,8 @@ bool SameTextNoCase(const std::string& a, const std::string& b) {
          });
 }
 
+bool StorableInSettings(const std::string& value) { return value.find_first_of("\r\n") == std::string::npos; }
+
 std::string NormalFolder(const std::string& folder) {
   std::string f = folder;
   while (f.size() > 1 && f.back() == '/') f.pop_back();
@@ -78,6 +80,7 @@ const THistoryEntry* TSf2History::Find(const std::string& path) const {
 bool TSf2History::IsThere(const std::string& path) const { return Find(path) != nullptr; }
 
 void TSf2History::Update(const THistoryEntry& e) {
+  if (!StorableInSettings(e.Path)) return;
   for (auto& old : entries_)
     if (SamePath(old.Path, e.Path)) {
       old = e;
@@ -163,6 +166,7 @@ std::vector<std::string> TPresetCacheStore::RawEntries(const std::string& group)
 }
 
 int TPresetCacheStore::AddEntry(const std::string& group, const TCacheEntry& e) {
+  if (!StorableInSettings(e.Path)) return -1;
   auto values = RawEntries(group);
   values.push_back(FormatCacheEntry(e));
   cs_.WriteList(GroupSection(group), values);
@@ -204,7 +208,7 @@ bool TFavouriteFolders::Contains(const std::string& folder) const {
 
 bool TFavouriteFolders::Add(ConfigStore& cs, const std::string& folder) {
   const std::string f = NormalFolder(folder);
-  if (f.empty() || Contains(f)) return false;
+  if (f.empty() || !StorableInSettings(f) || Contains(f)) return false;
   folders_.push_back(f);
   cs.WriteList(section_, folders_);
   Changed();
@@ -225,7 +229,7 @@ void TFavouriteFolders::SetAll(ConfigStore& cs, const std::vector<std::string>& 
   folders_.clear();
   for (auto& x : folders) {
     const std::string f = NormalFolder(x);
-    if (!f.empty() && !Contains(f)) folders_.push_back(f);
+    if (!f.empty() && StorableInSettings(f) && !Contains(f)) folders_.push_back(f);
   }
   cs.WriteList(section_, folders_);
   Changed();

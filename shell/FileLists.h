@@ -19,6 +19,10 @@ class ConfigStore;
 bool SamePath(const std::string& a, const std::string& b);
 // ASCII letters compared ignoring case (names that become settings sections).
 bool SameTextNoCase(const std::string& a, const std::string& b);
+// False for a text with a line break: the settings file keeps a value on one
+// line, so the rest would be read back as lines of their own (another key,
+// a section header). Such names are not put in the lists below.
+bool StorableInSettings(const std::string& value);
 
 // --- history ---------------------------------------------------------------
 
@@ -47,7 +51,8 @@ class TSf2History {
   void Read(const ConfigStore& cs, const std::function<bool(const std::string&)>& usable);
   bool IsThere(const std::string& path) const;
   // Replaces the entry of the same path where it stands, or inserts it at the
-  // front, dropping the oldest beyond kMaxEntries.
+  // front, dropping the oldest beyond kMaxEntries. A path the settings
+  // cannot hold is not kept.
   void Update(const THistoryEntry& e);
   bool Write(ConfigStore& cs) const;
   void Clear(ConfigStore& cs);
@@ -91,7 +96,8 @@ class TPresetCacheStore {
   void RemoveGroup(const std::string& name);
   // The stored values, in order (key i is entry i).
   std::vector<std::string> RawEntries(const std::string& group) const;
-  // Appends; returns the entry's key number.
+  // Appends; returns the entry's key number, or -1 (nothing written) for a
+  // path the settings cannot hold.
   int AddEntry(const std::string& group, const TCacheEntry& e);
   // Removes entry `index`; the later ones move up one key.
   void RemoveEntry(const std::string& group, int index);
@@ -120,7 +126,8 @@ class TFavouriteFolders {
   const std::vector<std::string>& Folders() const { return folders_; }
   bool Contains(const std::string& folder) const;
   // Each writes the list at once and tells the listeners. Add returns false
-  // when the folder is listed already.
+  // when the folder is listed already or the settings cannot hold its name
+  // (SetAll leaves those out).
   bool Add(ConfigStore& cs, const std::string& folder);
   bool Remove(ConfigStore& cs, const std::string& folder);
   void SetAll(ConfigStore& cs, const std::vector<std::string>& folders);

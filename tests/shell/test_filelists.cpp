@@ -195,5 +195,34 @@ TEST(FavouriteFolders, OneListAllViewsFollow) {
   EXPECT_EQ(ConfigStore(loc).ReadList("FolderHistory SF2"), (std::vector<std::string>{"/b", "/gone", "/B"}));
 }
 
+TEST(FileLists, NamesWithLineBreaksAddNoSettings) {
+  // A file or folder name may hold line breaks; written as it is, the rest
+  // of the name would become lines of the settings file of its own.
+  const std::string evil = "/banks/a\n[Options]\nUpdate server=http://127.0.0.1:1/\r\n#.sf2";
+  TTempDir t;
+  const auto loc = IniAt(t / "Zanit.ini");
+  {
+    ConfigStore cs(loc);
+    TSf2History h;
+    h.Update(Entry("/banks/ok.sf2"));
+    h.Update(Entry(evil));
+    EXPECT_FALSE(h.IsThere(evil));
+    h.Write(cs);
+    TPresetCacheStore cache(cs);
+    ASSERT_TRUE(cache.AddGroup("Pads"));
+    EXPECT_LT(cache.AddEntry("Pads", {evil, 0, 0}), 0);
+    EXPECT_EQ(cache.AddEntry("Pads", {"/banks/ok.sf2", 0, 0}), 0);
+    TFavouriteFolders fav("FolderHistory SF2");
+    EXPECT_FALSE(fav.Add(cs, evil));
+    fav.SetAll(cs, {"/banks", evil});
+    EXPECT_EQ(fav.Folders(), std::vector<std::string>{"/banks"});
+  }
+  const ConfigStore cs(loc);
+  EXPECT_EQ(cs.ReadString("Options", "Update server", "none"), "none");
+  EXPECT_EQ(cs.ReadList("Sf2Pool"), std::vector<std::string>{"/banks/ok.sf2>->->->0"});
+  EXPECT_EQ(cs.ReadList("Zanit Preset Cache Pads"), std::vector<std::string>{"/banks/ok.sf2<000:000"});
+  EXPECT_EQ(cs.ReadList("FolderHistory SF2"), std::vector<std::string>{"/banks"});
+}
+
 }  // namespace
 }  // namespace zanit
