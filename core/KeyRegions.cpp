@@ -9,12 +9,26 @@
 
 namespace zanit {
 
+namespace {
+
+// A right sample whose left partner plays in another split of `id`: that
+// partner's entry places both.
+bool LeftPartnerListed(const RInstData& id, int split, const RSampleData* sd) {
+  const RSampleData* left = sd->SampleLink;
+  if (!left || left->SampleType != stLeft || left->SampleLink != sd) return false;
+  for (int s = 1; s < id.numSplits(); ++s)
+    if (s != split && id.SplitIGENs[static_cast<size_t>(s)].Sample == left) return true;
+  return false;
+}
+
+}  // namespace
+
 std::vector<TRegionEntry> ArrangeEntries(const RInstData& id) {
   std::vector<TRegionEntry> out;
   int number = 0;
   for (int s = 1; s < id.numSplits(); ++s) {
     const RSampleData* sd = id.SplitIGENs[static_cast<size_t>(s)].Sample;
-    if (!sd || sd->SampleType == stRight) continue;
+    if (!sd || (sd->SampleType == stRight && LeftPartnerListed(id, s, sd))) continue;
     char num[16];
     std::snprintf(num, sizeof num, "%.2d:", ++number);
     std::string text = num;

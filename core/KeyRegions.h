@@ -21,7 +21,7 @@ struct TKeyRange {
 };
 
 // One entry per split from 1 on that has a sample, right samples left out
-// (their left partner stands for the pair).
+// when their left partner plays in the instrument (it stands for the pair).
 std::vector<TRegionEntry> ArrangeEntries(const RInstData& id);
 
 // The root a split sorts by: its overriding root key, else its sample's

@@ -107,5 +107,38 @@ TEST(KeyRegions, EntriesOrderAndStereoRegions) {
   EXPECT_FALSE(id.SplitIGENs[5].Gens[gKeyRange].Defined);
 }
 
+// A right sample is left to its left partner's entry only when that partner
+// plays in the instrument: otherwise nothing would ever place it.
+TEST(KeyRegions, RightSampleWithoutItsLeftSplitIsListed) {
+  RSampleData celloL, celloR, bassR;
+  celloL.SName = "Cello L";
+  celloR.SName = "Cello R";
+  bassR.SName = "Bass R";
+  celloL.SampleType = stLeft;
+  celloR.SampleType = bassR.SampleType = stRight;
+  celloL.SampleLink = &celloR;
+  celloR.SampleLink = &celloL;  // Cello L plays in no split here
+  celloR.OriginalKey = 48;
+  bassR.OriginalKey = 36;  // right, without a link
+  RInstData id;
+  id.SplitIGENs.resize(3);
+  id.SplitIGENs[1].Sample = &celloR;
+  id.SplitIGENs[2].Sample = &bassR;
+  std::vector<TRegionEntry> e = ArrangeEntries(id);
+  ASSERT_EQ(e.size(), 2u);
+  EXPECT_EQ(e[0].Text, "01:Cello R");
+  EXPECT_EQ(e[0].Split, 1);
+  EXPECT_EQ(e[1].Text, "02:Bass R");
+  EXPECT_EQ(e[1].Split, 2);
+  // With its left partner in the instrument, the pair has one entry.
+  id.SplitIGENs.resize(4);
+  id.SplitIGENs[3].Sample = &celloL;
+  e = ArrangeEntries(id);
+  ASSERT_EQ(e.size(), 2u);
+  EXPECT_EQ(e[0].Text, "01:Bass R");
+  EXPECT_EQ(e[1].Text, "02:Cello (Stereo)");
+  EXPECT_EQ(e[1].Split, 3);
+}
+
 }  // namespace
 }  // namespace zanit
