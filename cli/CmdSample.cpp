@@ -191,6 +191,9 @@ int RunSample(const TArgs& args) {
     case TLoadResult::Ok: break;
   }
   if (a.Stereo && !w.HasLink()) return Bad("the sample has no stereo partner"), 1;
+  // Every edit of the pair works on the partner's points as well.
+  if (a.Stereo && !w.LinkPoints())
+    return Bad("Invalid audio data for sample! " + Cp1252ToUtf8(w.SampleDataLink->SName)), 1;
 
   if (a.Detect) {
     const TSpectrum s = CalcFFT(sd->Wave->data(), std::min<size_t>(sd->Wave->size(), sd->NumSamples), sd->SampleRate);

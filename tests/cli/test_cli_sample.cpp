@@ -79,6 +79,22 @@ TEST(CliSample, EditsReachTheSavedBank) {
   EXPECT_EQ(peak, 32767);
 }
 
+TEST(CliSample, StereoEditsRefuseAnUnreadablePartner) {
+  TFixture f;
+  // "Pad R" points past the sample chunk: its data cannot be read.
+  std::vector<uint8_t> bytes = ReadBytes(f.in);
+  const size_t padR = static_cast<size_t>(FindChunk(bytes, "shdr")) + 8 + 2 * 46;
+  PatchU32(bytes, padR + 20, 0x10000000);
+  PatchU32(bytes, padR + 24, 0x10000000 + 8000);
+  WriteBytes(f.in, bytes);
+  for (const char* edit : {"--eq 3,0,0,0,0,0,0,0", "--pitch 62"}) {
+    const TCliRun r = RunCliFull("sample " + Q(f.in) + " " + Q(f.out) + " --sample 'Pad L' --stereo " + edit);
+    EXPECT_EQ(r.Status, 1) << edit << "\n" << r.Err;
+    EXPECT_NE(r.Err.find("Invalid audio data for sample! Pad R"), std::string::npos) << edit << "\n" << r.Err;
+    EXPECT_FALSE(std::filesystem::exists(f.out)) << edit;
+  }
+}
+
 TEST(CliSample, ExportWavCarriesTheLoop) {
   TFixture f;
   const auto wav = f.dir / "pad.wav";
