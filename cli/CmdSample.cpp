@@ -245,8 +245,9 @@ int RunSample(const TArgs& args) {
   if (w.HeaderPending) CommitHeader(w, a.Stereo, undo);
   if (a.Pitch) {
     LoadSampleWork(doc, sd, w);
-    if (ApplyPitchChange(w, a.Pitch->first, a.Pitch->second, a.Stereo, undo) == TPitchResult::NothingToDo)
-      std::printf("Pitch shift factor = 1 - nothing to do!\n");
+    const TPitchResult r = ApplyPitchChange(w, a.Pitch->first, a.Pitch->second, a.Stereo, undo);
+    if (r == TPitchResult::NothingToDo) std::printf("Pitch shift factor = 1 - nothing to do!\n");
+    if (r == TPitchResult::NoData) return Bad("too few frames for a pitch change"), 1;
   }
   if (a.Edits())
     std::printf("%s: %u frames, loop %u-%u, root %d, correction %d\n", Cp1252ToUtf8(sd->SName).c_str(),

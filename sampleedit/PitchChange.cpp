@@ -124,6 +124,10 @@ TPitchResult ApplyPitchChange(TSampleWork& w, int newRoot, int correction, bool 
   if (p == 1.0f) return TPitchResult::NothingToDo;
   RSampleData* partner = withLink ? w.SampleDataLink : nullptr;
   if (partner && (!w.Doc->GetRSampleDataWav(partner) || !partner->Wave)) partner = nullptr;
+  // The resampler needs two frames to go between; with fewer the sample
+  // (and with it the partner) would come out empty.
+  auto frames = [](const RSampleData& r) { return std::min<size_t>(r.Wave->size(), r.NumSamples); };
+  if (frames(*sd) < 2 || (partner && frames(*partner) < 2)) return TPitchResult::NoData;
   if (recordUndo && !recordUndo(partner ? UndoEditSamples : UndoEditSample)) return TPitchResult::Refused;
 
   auto apply = [&](RSampleData& r, size_t capacity) {

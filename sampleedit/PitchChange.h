@@ -26,6 +26,8 @@ size_t PitchCapacity(uint32_t L, float p);
 // the output ends where the input runs out.
 std::vector<int16_t> ResampleFrames(const int16_t* x, size_t n, float p, size_t capacity);
 
+// NoData: no wave data, or fewer than two frames (in the sample or the
+// partner) to resample.
 enum class TPitchResult { Done, NothingToDo, NoData, Refused };
 // Resamples the shown sample (and with `withLink` its partner) into the
 // document, after an undo state; loop points scale with p, the root key

@@ -24,7 +24,9 @@ struct TFixture {
     TFixSample l = s, r = s;
     l.Name = "Pad L", l.Type = 4, l.Link = 2;
     r.Name = "Pad R", r.Type = 2, r.Link = 1, r.Data = SineWave(8000, 90);
-    b.Samples = {s, l, r};
+    TFixSample click = s;
+    click.Name = "Click", click.Data = {1000}, click.LoopStart = click.LoopEnd = 0;
+    b.Samples = {s, l, r, click};
     WriteBytes(in, BuildSf2(b));
   }
   std::unique_ptr<TSf2Riff> Out() { return std::make_unique<TSf2Riff>(out.string(), false); }
@@ -55,6 +57,12 @@ TEST(CliSample, EditsReachTheSavedBank) {
   EXPECT_EQ(sd->Startloop, 1782u);
   EXPECT_EQ(sd->Endloop, 5345u);
   EXPECT_EQ(sd->OriginalKey, 62);
+
+  // One frame cannot be resampled: refused, not emptied.
+  r = RunCliFull("sample " + Q(f.in) + " " + Q(f.dir / "click.sf2") + " --sample Click --pitch 72");
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_NE(r.Err.find("too few frames"), std::string::npos) << r.Err;
+  EXPECT_FALSE(std::filesystem::exists(f.dir / "click.sf2"));
 
   r = RunCliFull("sample " + Q(f.in) + " " + Q(f.out) +
                  " --sample 'Pad R' --stereo --loop 1000-3000 --trim-to-loop --set-root 57 --correction -5");

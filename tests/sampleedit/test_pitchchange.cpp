@@ -109,5 +109,30 @@ TEST(PitchChange, InTheDocumentWithUndo) {
   EXPECT_EQ(ApplyPitchChange(w, 64, 0, false, [](TUndoActions) { return false; }), TPitchResult::Refused);
 }
 
+// A sample (or partner) of one frame has nothing to resample between: it is
+// left as it is instead of losing its only frame.
+TEST(PitchChange, OneFrameIsLeftAlone) {
+  for (bool partnerShort : {false, true}) {
+    TTempDir dir;
+    TFixBank b;
+    TFixSample l, r;
+    l.Name = "L", l.Type = 4, l.Link = 1, l.Data = partnerShort ? SineWave(1000, 50) : std::vector<int16_t>{1000};
+    r.Name = "R", r.Type = 2, r.Link = 0, r.Data = partnerShort ? std::vector<int16_t>{1000} : SineWave(1000, 50);
+    b.Samples = {l, r};
+    WriteBytes(dir / "b.sf2", BuildSf2(b));
+    TSf2Riff doc((dir / "b.sf2").string(), false);
+    RSampleData* sd = doc.AllSamples[0].get();
+    RSampleData* partner = doc.AllSamples[1].get();
+    TSampleWork w;
+    ASSERT_EQ(LoadSampleWork(doc, sd, w), TLoadResult::Ok);
+    auto undo = [&](TUndoActions k) { return AddUndoState(&doc, k, {nullptr, nullptr, sd}); };
+    EXPECT_EQ(ApplyPitchChange(w, 72, 0, true, undo), TPitchResult::NoData) << partnerShort;
+    EXPECT_EQ(sd->NumSamples, partnerShort ? 1000u : 1u);
+    EXPECT_EQ(partner->NumSamples, partnerShort ? 1u : 1000u);
+    EXPECT_EQ(sd->OriginalKey, 60);
+    EXPECT_TRUE(doc.UndoStates.empty());
+  }
+}
+
 }  // namespace
 }  // namespace zanit
