@@ -345,6 +345,7 @@ void TKeyRegionForm::LoadEntry(int index) {
   edFrom->setValue(keys.Defined ? keys.Lo() : z->Sample->OriginalKey);
   edTo->setValue(keys.Defined ? keys.Hi() : z->Sample->OriginalKey);
   edOriginal->setValue(z->Sample->OriginalKey);
+  originalTag_ = edOriginal->value();
   loading_ = false;
   pbKeyboard->Range = {edFrom->value(), edTo->value()};
   pbKeyboard->Root = edSplitRoot->value() > -1 ? edSplitRoot->value() : z->Sample->OriginalKey;
@@ -386,7 +387,7 @@ bool TKeyRegionForm::StoreRootKeys() {
   }
   const int key = edOriginal->value();
   const bool corr = pendingCorrection_ > -1000 && pendingCorrection_ != sd->Correction;
-  if (key == sd->OriginalKey && !corr) return true;
+  if (key == originalTag_ && !corr) return true;
   // The root key is the sample's: its own undo state, partner included.
   if (!AddUndoState(doc_, UndoEditSamples)) {
     UserIO().Error("Could not update sample");
@@ -402,6 +403,7 @@ bool TKeyRegionForm::StoreRootKeys() {
   id_->IChanged = true;
   stored_ = true;
   pendingCorrection_ = -1000;
+  originalTag_ = key;
   btnSort->setEnabled(true);
   pbKeyboard->Root = edSplitRoot->value() > -1 ? edSplitRoot->value() : key;
   ShowNames();
@@ -417,7 +419,7 @@ void TKeyRegionForm::Save() {
 void TKeyRegionForm::SuggestRange() {
   RSampleData* sd = SD();
   if (!sd || !id_) return;
-  if (edOriginal->value() != sd->OriginalKey &&
+  if (edOriginal->value() != originalTag_ &&
       UserIO().Ask("You have changed the root key but not yet saved it. Save now?", btnYes | btnNo) == TAnswer::Yes)
     StoreRootKeys();
   int lo = edOriginal->value(), hi = lo;

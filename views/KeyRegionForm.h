@@ -106,6 +106,9 @@ class TKeyRegionForm : public QDialog {
   RInstData* id_ = nullptr;
   int sp_ = -1;
   int pendingCorrection_ = -1000;  // from Detect, written with the root key
+  // "Original" as loaded or last stored: a root key the field cannot show
+  // (above 127) is shown as 127 and must not count as changed.
+  int originalTag_ = -1;
   bool stored_ = false;
   bool loading_ = false;
 };
