@@ -49,7 +49,9 @@ std::vector<TRegionEntry> ArrangeEntries(const RInstData& id) {
 }
 
 int RegionRootKey(const RInstGenList& split) {
-  if (split.Gens[gOverridingRootKey].Defined) return split.Gens[gOverridingRootKey].sAmount();
+  // -1, the generator's default, means no override.
+  const RGenValue& over = split.Gens[gOverridingRootKey];
+  if (over.Defined && over.sAmount() >= 0) return over.sAmount();
   return split.Sample ? split.Sample->OriginalKey : 0;
 }
 

@@ -24,8 +24,8 @@ struct TKeyRange {
 // when their left partner plays in the instrument (it stands for the pair).
 std::vector<TRegionEntry> ArrangeEntries(const RInstData& id);
 
-// The root a split sorts by: its overriding root key, else its sample's
-// root key (0 without a sample).
+// The root a split sorts by: its overriding root key (unless it is -1, no
+// override), else its sample's root key (0 without a sample).
 int RegionRootKey(const RInstGenList& split);
 
 // Orders the entries by root key (then text); `whole` becomes the keys the

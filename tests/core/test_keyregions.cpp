@@ -95,6 +95,14 @@ TEST(KeyRegions, EntriesOrderAndStereoRegions) {
   EXPECT_EQ(e[1].Split, 2);
   EXPECT_EQ(e[2].Split, 1);
   EXPECT_EQ(whole, (TKeyRange{0, 127}));  // splits without a key range cover all keys
+  // An override of -1 is no override: the split sorts by its sample's key.
+  id.SplitIGENs[4].Gens[gOverridingRootKey] = {true, static_cast<uint16_t>(-1)};
+  EXPECT_EQ(RegionRootKey(id.SplitIGENs[4]), 80);
+  SortEntriesByRoot(id, e, whole);
+  EXPECT_EQ(e[0].Split, 2);
+  EXPECT_EQ(e[1].Split, 1);
+  EXPECT_EQ(e[2].Split, 4);
+  id.SplitIGENs[4].Gens[gOverridingRootKey] = {true, 40};
 
   // The left sample's region goes to the right sample's split too.
   EXPECT_EQ(StoreRegion(id, 2, {60, 71}, {0, 100}), 2);
