@@ -158,6 +158,13 @@ void TBrowsePager::PinPreset() {
     return;
   }
   if (host_.Recording()) return;
+  // The node's own file and numbers: valid even when its preset is not in
+  // the browse document any more. Taken now: while a dialog below is open the
+  // folders tree may be listed anew (a document opened meanwhile), which
+  // leaves `cur` pointing at nothing.
+  const TCacheEntry e{folders_->NodePath(cur), cur.data(TFoldersPage::BankRole).toInt(),
+                      cur.data(TFoldersPage::PresetRole).toInt()};
+  const std::string name = PresetLineName(ToDoc(cur.data(Qt::DisplayRole).toString()));
   SetPage(TBrowsePage::Cache);
   cache_->BuildPresetCacheTree();
   TAddToCacheForm* form = AddToCacheForm();
@@ -173,11 +180,6 @@ void TBrowsePager::PinPreset() {
     form->move(w->mapToGlobal(QPoint(20, 0)).x(), at.y());
   }
   if (host_.BrowsePrompts().ExecDialog(*form) != QDialog::Accepted) return;
-  // The node's own file and numbers: valid even when its preset is not in
-  // the browse document any more.
-  TCacheEntry e{folders_->NodePath(cur), cur.data(TFoldersPage::BankRole).toInt(),
-                cur.data(TFoldersPage::PresetRole).toInt()};
-  const std::string name = PresetLineName(ToDoc(cur.data(Qt::DisplayRole).toString()));
   for (const QString& g : form->SelectedGroups()) cache_->AddEntry(g, e, name);
 }
 

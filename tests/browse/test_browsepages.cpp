@@ -327,6 +327,42 @@ TEST_F(BrowseTest, FolderPresetsFollowABankChangedOnDisk) {
   EXPECT_TRUE(focused.ends_with(" = " + w->CopyList()[0].ElementName)) << focused;
 }
 
+TEST_F(BrowseTest, PinTakesThePresetFocusedWhenAsked) {
+  // While the group dialog is open another document opens (a second start
+  // of the program hands its file over), and the folders shown without
+  // favourites are listed anew: the pin still takes the preset it was
+  // asked for.
+  const std::string a = Bank(dir / "one", "a.sf2"), c = Bank(dir / "two", "c.sf2");
+  {
+    ConfigStore cs;
+    ASSERT_TRUE(TPresetCacheStore(cs).AddGroup("Pads"));
+  }
+  auto w = Window();
+  ASSERT_TRUE(w->OpenSoundFont(a, 0));
+  TBrowsePager* pager = w->BrowsePager();
+  TFoldersPage* folders = pager->Folders();
+  folders->BuildFolderTree();
+  const QModelIndex file = Child(folders->Model()->index(0, 0), 0);
+  ClickNode(folders->Tree(), file);
+  Wait();
+  ASSERT_EQ(folders->Model()->rowCount(file), 2);
+  ClickNode(folders->Tree(), Child(file, 1));
+  Wait();
+  prompts.Dialogs = [&](QDialog& d) {
+    EXPECT_TRUE(w->OpenSoundFont(c, 1));
+    EXPECT_EQ(folders->ShownFolders().size(), 2u);
+    auto* list = d.findChild<QListWidget*>("GroupList");
+    if (!list || list->count() != 1) return int(QDialog::Rejected);
+    list->item(0)->setSelected(true);
+    return int(QDialog::Accepted);
+  };
+  pager->PinPreset();
+  EXPECT_EQ(ConfigStore().ReadList("Zanit Preset Cache Pads"), std::vector<std::string>{a + "<001:003"});
+  const QModelIndex pads = pager->Cache()->Model()->index(0, 0);
+  ASSERT_EQ(pager->Cache()->Model()->rowCount(pads), 1);
+  EXPECT_EQ(Child(pads, 0).data().toString().toStdString(), "a.sf2 - 001:003 = Other");
+}
+
 TEST_F(BrowseTest, PresetCacheAcrossRestarts) {
   const std::string a = Bank(dir / "p", "a b.sf2"), b = Bank(dir / "p", "z.sf2");
   {
