@@ -102,7 +102,9 @@ std::vector<RPresetData*> PastePresetsInto(TSf2Riff* doc, const std::vector<RPre
 }
 
 bool RenameSampleTo(TSf2Riff* doc, RSampleData* sd, const std::string& name) {
-  const std::string n = Trimmed(name);
+  // Compared as it will be kept, so a longer name that only repeats the
+  // current one is no change.
+  const std::string n = Trimmed(name).substr(0, 20);
   if (!doc || !sd || n.empty() || n == sd->SName) return false;
   if (!AddUndoState(doc, UndoEditSample, {nullptr, nullptr, sd})) return false;
   RenameSample(doc, sd, n);
@@ -110,7 +112,7 @@ bool RenameSampleTo(TSf2Riff* doc, RSampleData* sd, const std::string& name) {
 }
 
 bool RenameInstrumentTo(TSf2Riff* doc, RInstData* id, const std::string& name) {
-  const std::string n = Trimmed(name);
+  const std::string n = Trimmed(name).substr(0, 20);
   if (!doc || !id || n.empty() || n == id->IName) return false;
   if (!AddUndoState(doc, UndoEditInstr, {nullptr, id, nullptr})) return false;
   ChangeInstruName(n, id);

@@ -147,6 +147,27 @@ TEST(PresetTransfer, RenamingAndNamesByRuleCanBeUndone) {
   EXPECT_EQ(At(*doc, 0, 3)->PresetName, "P0_3");
 }
 
+// Names keep 20 characters: a longer one that starts with the current name
+// is no change (no state, nothing marked changed).
+TEST(PresetTransfer, LongerNameCutToTheCurrentOneChangesNothing) {
+  TTempDir dir;
+  TUserIOScope ui;
+  auto doc = Bank(dir, "a.sf2", {{0, 0}});
+  const std::string twenty = "Twenty characters!!!";
+  ASSERT_EQ(twenty.size(), 20u);
+  doc->AllSamples[0]->SName = twenty;
+  doc->AllInsts[0]->IName = twenty;
+  doc->AllPresets[0]->PresetName = twenty;
+  doc->FChanged = false;
+  EXPECT_FALSE(RenameSampleTo(doc.get(), doc->AllSamples[0].get(), twenty + " more"));
+  EXPECT_FALSE(RenameInstrumentTo(doc.get(), doc->AllInsts[0].get(), twenty + " more"));
+  EXPECT_FALSE(RenamePresetTo(doc.get(), doc->AllPresets[0].get(), 0, 0, twenty + " more"));
+  EXPECT_TRUE(doc->UndoStates.empty());
+  EXPECT_FALSE(doc->FChanged);
+  EXPECT_EQ(doc->AllSamples[0]->SName, twenty);
+  EXPECT_EQ(doc->AllInsts[0]->IName, twenty);
+}
+
 TEST(PresetTransfer, MovingOneOfTwoPresetsOnTheSameSlotMovesThatOne) {
   // Banks can hold two presets at one bank:preset; the one renamed is the
   // one that moves (and its undo state puts it back).
