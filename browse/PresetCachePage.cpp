@@ -250,9 +250,17 @@ void TPresetCachePage::ShowCached(const QPersistentModelIndex& index) {
   if (!doc || !index.isValid()) return;
   host_.ShowBrowseFileInfo();
   RPresetData* pd = nullptr;
-  if (SamePath(doc->FileName, index.data(PathRole).toString().toStdString()))
-    doc->GetRPresetData(static_cast<uint16_t>(index.data(BankRole).toInt()),
-                        static_cast<uint16_t>(index.data(PresetRole).toInt()), false, false, pd);
+  const std::string path = index.data(PathRole).toString().toStdString();
+  if (SamePath(doc->FileName, path)) {
+    const TCacheEntry e{path, index.data(BankRole).toInt(), index.data(PresetRole).toInt()};
+    doc->GetRPresetData(static_cast<uint16_t>(e.Bank), static_cast<uint16_t>(e.Preset), false, false, pd);
+    // The name comes from the bank as opened now: the list's may be from
+    // before the file was saved with another preset under these numbers.
+    if (pd) {
+      const QString text = QString::fromStdString(CachedPresetText(e, "")) + FromDoc(pd->PresetName);
+      if (QStandardItem* n = model_->itemFromIndex(index); n && n->text() != text) n->setText(text);
+    }
+  }
   host_.ShowBrowsePreset(pd, index.data(Qt::DisplayRole).toString(), model_->rowCount(index.parent()), index.row(),
                          true);
 }

@@ -461,6 +461,43 @@ TEST_F(BrowseTest, PresetCacheAcrossRestarts) {
   }
 }
 
+TEST_F(BrowseTest, CachedPresetNamedAfterTheBankAsOpened) {
+  // The file of a cached preset was saved again with another preset under
+  // its numbers: the node and the Preset page name the one shown.
+  const std::string a = Bank(dir / "p", "a.sf2"), b = Bank(dir / "p", "b.sf2");
+  {
+    ConfigStore cs;
+    TPresetCacheStore store(cs);
+    ASSERT_TRUE(store.AddGroup("Pads"));
+    store.AddEntry("Pads", {a, 1, 3});
+    store.AddEntry("Pads", {b, 0, 0});
+  }
+  auto w = Window();
+  TPresetCachePage* cache = w->BrowsePager()->Cache();
+  cache->BuildPresetCacheTree();
+  Wait();
+  QStandardItemModel* cm = cache->Model();
+  const QModelIndex pads = cm->index(0, 0);
+  ASSERT_EQ(cm->rowCount(pads), 2);
+  ASSERT_EQ(Child(pads, 0).data().toString().toStdString(), "a.sf2 - 001:003 = Other");
+  cache->Tree()->setCurrentIndex(Child(pads, 1));
+  cache->Click(Child(pads, 1));
+  Wait();
+  ASSERT_EQ(w->BrowseDocument()->FileName, b);
+
+  TFixBank changed = Small();
+  changed.Presets[1].Name = "Bass";
+  Bank(dir / "p", "a.sf2", changed);
+  fs::last_write_time(a, fs::last_write_time(a) + std::chrono::seconds(5));
+  cache->Tree()->setCurrentIndex(Child(pads, 0));
+  cache->Click(Child(pads, 0));
+  Wait();
+  ASSERT_TRUE(w->Selection().CurrentPreset);
+  EXPECT_EQ(w->Selection().CurrentPreset->PresetName, "Bass");
+  EXPECT_EQ(Child(pads, 0).data().toString().toStdString(), "a.sf2 - 001:003 = Bass");
+  EXPECT_EQ(w->findChild<QLabel*>("PresetLabel")->text().toStdString(), "a.sf2 - 001:003 = Bass");
+}
+
 TEST_F(BrowseTest, NewGroupNameWithSpacesAroundKeepsItsPresets) {
   // The settings file drops the spaces around a value, not those inside a
   // section name: a group typed as " Strings " must still find its entries
