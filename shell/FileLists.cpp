@@ -15,7 +15,11 @@ bool SameTextNoCase(const std::string& a, const std::string& b) {
          });
 }
 
-bool StorableInSettings(const std::string& value) { return value.find_first_of("\r\n") == std::string::npos; }
+bool StorableInSettings(const std::string& value) {
+  if (value.find_first_of("\r\n") != std::string::npos) return false;
+  auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  return value.empty() || (!blank(value.front()) && !blank(value.back()));
+}
 
 std::string NormalFolder(const std::string& folder) {
   std::string f = folder;
@@ -80,7 +84,7 @@ const THistoryEntry* TSf2History::Find(const std::string& path) const {
 bool TSf2History::IsThere(const std::string& path) const { return Find(path) != nullptr; }
 
 void TSf2History::Update(const THistoryEntry& e) {
-  if (!StorableInSettings(e.Path)) return;
+  if (!StorableInSettings(FormatHistoryEntry(e))) return;
   for (auto& old : entries_)
     if (SamePath(old.Path, e.Path)) {
       old = e;
@@ -166,7 +170,7 @@ std::vector<std::string> TPresetCacheStore::RawEntries(const std::string& group)
 }
 
 int TPresetCacheStore::AddEntry(const std::string& group, const TCacheEntry& e) {
-  if (!StorableInSettings(e.Path)) return -1;
+  if (!StorableInSettings(FormatCacheEntry(e))) return -1;
   auto values = RawEntries(group);
   values.push_back(FormatCacheEntry(e));
   cs_.WriteList(GroupSection(group), values);

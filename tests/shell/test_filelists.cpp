@@ -224,5 +224,24 @@ TEST(FileLists, NamesWithLineBreaksAddNoSettings) {
   EXPECT_EQ(cs.ReadList("FolderHistory SF2"), std::vector<std::string>{"/banks"});
 }
 
+TEST(FavouriteFolders, NameEndingInABlankIsNotKept) {
+  // The settings file reads a value without the blanks around it: a folder
+  // "/banks/old " would come back as "/banks/old", another folder.
+  TTempDir t;
+  const auto loc = IniAt(t / "Zanit.ini");
+  {
+    ConfigStore cs(loc);
+    TFavouriteFolders fav("FolderHistory SF2");
+    EXPECT_FALSE(fav.Add(cs, "/banks/old "));
+    EXPECT_FALSE(fav.Add(cs, "/banks/tab\t"));
+    EXPECT_TRUE(fav.Add(cs, "/banks/ inner space"));
+    // In the history and the cache the path is followed by its numbers.
+    TSf2History h;
+    h.Update(Entry("/banks/old /a.sf2 "));
+    EXPECT_TRUE(h.IsThere("/banks/old /a.sf2 "));
+  }
+  EXPECT_EQ(ConfigStore(loc).ReadList("FolderHistory SF2"), std::vector<std::string>{"/banks/ inner space"});
+}
+
 }  // namespace
 }  // namespace zanit
