@@ -28,19 +28,22 @@ int CopySamplesWithPartners(TSf2Riff* doc, TSf2Riff* source, std::vector<RSample
     if (!sd) continue;
     if (progress && UserIO().ProgressStep(static_cast<int>(i), "")) break;
     RSampleData* copy = nullptr;
-    if (!CopySampleToDocument(doc, source, sd, false, copy) || !copy) continue;
-    ++added;
-    RSampleData* newPartner = nullptr;  // a partner copied here gets its split too
+    const bool copied = CopySampleToDocument(doc, source, sd, false, copy);
+    // An equal sample already here is not copied again; for an instrument it
+    // still stands in for the one asked for and gets its split.
+    if (!copy || (!copied && !target)) continue;
+    if (copied) ++added;
+    RSampleData* newPartner = nullptr;  // the partner here gets its split too
     if (IsStereoPair(sd)) {
       RSampleData* partner = sd->SampleLink;
       for (size_t j = i + 1; j < work.size(); ++j)
         if (work[j] == partner) work[j] = nullptr;
       RSampleData* pcopy = nullptr;
-      if (CopySampleToDocument(doc, source, partner, false, pcopy) && pcopy) {
-        ++added;
-        newPartner = pcopy;
-      }
-      if (pcopy) LinkStereoPair(doc, copy, pcopy);
+      const bool pcopied = CopySampleToDocument(doc, source, partner, false, pcopy);
+      if (pcopied && pcopy) ++added;
+      newPartner = pcopy;
+      // Two samples that were both here already keep their links as they are.
+      if (pcopy && (copied || pcopied)) LinkStereoPair(doc, copy, pcopy);
     }
     // The splits after the link, so that both get the pair's pan.
     if (target) {

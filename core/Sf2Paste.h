@@ -53,8 +53,9 @@ TPasteResult PasteElements(TSf2Riff* doc, const std::vector<TPasteItem>& items, 
 RPresetData* PastePreset(TSf2Riff* doc, RPresetData* src, int bank, int preset);
 
 // Samples of `source` copied into `doc` (each stereo partner goes along and
-// is linked to the copy); with `target`, a split for each copy is added to
-// it. Progress is shown for more than 20. The number of samples added.
+// is linked to the copy); with `target`, a split for each is added to it,
+// on the equal sample `doc` already holds when there is one. Progress is
+// shown for more than 20. The number of samples added.
 int CopySamplesWithPartners(TSf2Riff* doc, TSf2Riff* source, std::vector<RSampleData*> samples,
                             RInstData* target = nullptr);
 

@@ -209,6 +209,33 @@ TEST(Sf2Edit, CopiedPairGetsPannedSplits) {
   }
 }
 
+// Samples this document holds already (equal ones, copied before) are not
+// copied again, but a new instrument still gets its splits on them.
+TEST(Sf2Edit, SamplesAlreadyThereStillGetSplits) {
+  TTempDir dir;
+  auto src = Open(dir, PairBank(), "pair.sf2");
+  TSf2Riff dst("dst.sf2", false, false, true);
+  const std::vector<RSampleData*> all = {src->AllSamples[0].get(), src->AllSamples[1].get()};
+  RInstData* first = CreateNewInstrument(&dst, "First", false);
+  ASSERT_EQ(CopySamplesWithPartners(&dst, src.get(), all, first), 3);
+  RInstData* second = CreateNewInstrument(&dst, "Second", false);
+  EXPECT_EQ(CopySamplesWithPartners(&dst, src.get(), all, second), 0);  // nothing new
+  ASSERT_EQ(dst.AllSamples.size(), 3u);
+  ASSERT_EQ(second->numSplits(), first->numSplits());
+  for (int z = 1; z < first->numSplits(); ++z) {
+    const RInstGenList &a = first->SplitIGENs[z], &b = second->SplitIGENs[z];
+    EXPECT_EQ(b.Sample, a.Sample) << z;
+    EXPECT_EQ(b.Gens[gSampleID].Amount, a.Gens[gSampleID].Amount) << z;
+    EXPECT_EQ(b.Gens[gPan].Defined, a.Gens[gPan].Defined) << z;
+  }
+  // The pair stays linked as it was.
+  EXPECT_EQ(dst.AllSamples[1]->SampleLink, dst.AllSamples[2].get());
+  EXPECT_EQ(dst.AllSamples[2]->SampleLink, dst.AllSamples[1].get());
+  // Without an instrument an equal sample is simply not copied.
+  EXPECT_EQ(CopySamplesWithPartners(&dst, src.get(), all), 0);
+  EXPECT_EQ(dst.AllSamples.size(), 3u);
+}
+
 TEST(Sf2Edit, DeleteLinkedSample) {
   TTempDir dir;
   {
