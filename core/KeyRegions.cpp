@@ -6,6 +6,7 @@
 
 #include "Sf2Generators.h"
 #include "Sf2Zones.h"
+#include "ZoneTools.h"
 
 namespace zanit {
 
@@ -48,17 +49,10 @@ std::vector<TRegionEntry> ArrangeEntries(const RInstData& id) {
   return out;
 }
 
-int RegionRootKey(const RInstGenList& split) {
-  // -1, the generator's default, means no override.
-  const RGenValue& over = split.Gens[gOverridingRootKey];
-  if (over.Defined && over.sAmount() >= 0) return over.sAmount();
-  return split.Sample ? split.Sample->OriginalKey : 0;
-}
-
 void SortEntriesByRoot(const RInstData& id, std::vector<TRegionEntry>& entries, TKeyRange& whole) {
   auto key = [&](const TRegionEntry& e) {
     char buf[8];
-    std::snprintf(buf, sizeof buf, "%.3d", RegionRootKey(id.SplitIGENs[static_cast<size_t>(e.Split)]));
+    std::snprintf(buf, sizeof buf, "%.3d", RootKeyOf(id.SplitIGENs[static_cast<size_t>(e.Split)], 0));
     return buf + e.Text;
   };
   std::stable_sort(entries.begin(), entries.end(),

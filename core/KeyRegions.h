@@ -24,10 +24,6 @@ struct TKeyRange {
 // when their left partner plays in the instrument (it stands for the pair).
 std::vector<TRegionEntry> ArrangeEntries(const RInstData& id);
 
-// The root a split sorts by: its overriding root key (unless it is -1, no
-// override), else its sample's root key (0 without a sample).
-int RegionRootKey(const RInstGenList& split);
-
 // Orders the entries by root key (then text); `whole` becomes the keys the
 // listed splits cover (a split without a key range covers 0..127).
 void SortEntriesByRoot(const RInstData& id, std::vector<TRegionEntry>& entries, TKeyRange& whole);

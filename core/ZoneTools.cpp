@@ -119,7 +119,9 @@ void SuggestKeyRange(const RInstData& ID, int s, const RSampleData* sample, int&
   high = 127;
   if (!sample || ID.numSplits() < 2 || s < 0 || s >= ID.numSplits()) return;
   const RInstGenList& own = ID.SplitIGENs[static_cast<size_t>(s)];
-  const int r = own.Gens[gOverridingRootKey].Defined ? own.Gens[gOverridingRootKey].sAmount() : sample->OriginalKey;
+  const int r = own.Gens[gOverridingRootKey].Defined && own.Gens[gOverridingRootKey].sAmount() >= 0
+                    ? own.Gens[gOverridingRootKey].sAmount()
+                    : sample->OriginalKey;
   int p = -1;
   if (sample->SampleLink)
     for (int i = 1; i < ID.numSplits(); ++i)
@@ -138,10 +140,7 @@ void SuggestKeyRange(const RInstData& ID, int s, const RSampleData* sample, int&
     if (kr.Lo() > r && kr.Lo() < high) high = kr.Lo();
   });
   if (low > 0) ++low;
-  auto rootOf = [](const RInstGenList& z) {
-    if (z.Gens[gOverridingRootKey].Defined) return static_cast<int>(z.Gens[gOverridingRootKey].sAmount());
-    return z.Sample ? static_cast<int>(z.Sample->OriginalKey) : 60;
-  };
+  auto rootOf = [](const RInstGenList& z) { return RootKeyOf(z, 60); };
   if (low == 0)
     others([&](const RInstGenList& z) {
       int k = rootOf(z);
@@ -162,10 +161,13 @@ void SuggestKeyRange(const RInstData& ID, int s, const RSampleData* sample, int&
 
 int SplitRootKey(const RInstData& ID, int split) {
   if (split < 0 || split >= ID.numSplits()) return 60;
-  const RInstGenList& z = ID.SplitIGENs[static_cast<size_t>(split)];
-  if (z.Gens[gOverridingRootKey].Defined) return z.Gens[gOverridingRootKey].sAmount();
-  if (z.Sample) return z.Sample->OriginalKey;
-  return 60;
+  return RootKeyOf(ID.SplitIGENs[static_cast<size_t>(split)], 60);
+}
+
+int RootKeyOf(const RInstGenList& split, int fallback) {
+  const RGenValue& g = split.Gens[gOverridingRootKey];
+  if (g.Defined && g.sAmount() >= 0) return g.sAmount();
+  return split.Sample ? split.Sample->OriginalKey : fallback;
 }
 
 // --- typed values ---

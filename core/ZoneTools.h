@@ -37,6 +37,10 @@ void SuggestKeyRange(const RInstData& ID, int s, const RSampleData* sample, int&
 // The root key a split's key range region is drawn with: its root key
 // generator, else its sample's, else 60.
 int SplitRootKey(const RInstData& ID, int split);
+// A split's root key: its overriding root key generator where that names a
+// key (from 0 on; -1, the generator's default, which files may also store,
+// means "none"), else its sample's root key, else `fallback`.
+int RootKeyOf(const RInstGenList& split, int fallback);
 
 // --- results ---
 enum class TZoneEditStatus {

@@ -13,6 +13,7 @@
 #include "MidiInput.h"
 #include "SetupSettings.h"
 #include "Sf2Generators.h"
+#include "ZoneTools.h"
 
 namespace zanit {
 
@@ -44,10 +45,7 @@ void TCorvatForm::ShowZoneViews() {
         lo = z.Gens[gKeyRange].Lo();
         hi = z.Gens[gKeyRange].Hi();
       }
-      int root = z.Sample ? z.Sample->OriginalKey : 0;
-      if (z.Gens[gOverridingRootKey].Defined && z.Gens[gOverridingRootKey].sAmount() >= 0)
-        root = z.Gens[gOverridingRootKey].sAmount();
-      splitsKeyboard_->DrawRegion(lo, hi, root);
+      splitsKeyboard_->DrawRegion(lo, hi, RootKeyOf(z, 0));
     } else {
       splitsKeyboard_->DrawRegion(0, 0, 0);
     }

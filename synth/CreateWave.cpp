@@ -233,7 +233,10 @@ bool BuildVoice(const TBuild& b, WNoteWaveRec& v) {
 
   // Pitch.
   const Ext scale = b.Def(gScaleTuning) ? Ext(b.S(gScaleTuning)) / 100 : 1;
-  const int root = std::clamp(b.Def(gOverridingRootKey) ? b.S(gOverridingRootKey) : int(sd->OriginalKey), 0, 127);
+  // An overriding root key of -1 (the generator's default, stored by some
+  // files) means the sample's own.
+  const bool overridden = b.Def(gOverridingRootKey) && b.S(gOverridingRootKey) >= 0;
+  const int root = std::clamp(overridden ? b.S(gOverridingRootKey) : int(sd->OriginalKey), 0, 127);
   const Ext semitones = Ext(int(b.note.Note) - root) * scale + b.R(gCoarseTune);
   const int cents = sd->Correction + b.R(gFineTune);
   Ext ratio = semitones == 0 ? 1 : std::exp2(-semitones / 12);

@@ -21,6 +21,7 @@
 #include "MidiControllers.h"
 #include "Sf2Generators.h"
 #include "Sf2Zones.h"
+#include "ZoneTools.h"
 #include "UserIO.h"
 
 namespace zanit {
@@ -262,11 +263,7 @@ void TSplitsForm::SelectSplit(int n) {
   if (S.Gens[gVelRange].Defined) emit velocityChanged(S.Gens[gVelRange].Hi());
   int16_t kr;
   if (!GetSplitGenOrGlobal(S, gKeyRange, kr, &ID->SplitIGENs[0])) kr = static_cast<int16_t>(kFullRange);
-  int root = 0;
-  if (S.Gens[gOverridingRootKey].Defined)
-    root = S.Gens[gOverridingRootKey].sAmount();
-  else if (S.Sample)
-    root = S.Sample->OriginalKey;
+  const int root = RootKeyOf(S, 0);
   emit regionChanged(kr & 0xFF, (static_cast<uint16_t>(kr) >> 8) & 0xFF, root);
 }
 

@@ -4,6 +4,7 @@
 
 #include "KeyRegions.h"
 #include "Sf2Generators.h"
+#include "ZoneTools.h"
 
 namespace zanit {
 namespace {
@@ -97,7 +98,7 @@ TEST(KeyRegions, EntriesOrderAndStereoRegions) {
   EXPECT_EQ(whole, (TKeyRange{0, 127}));  // splits without a key range cover all keys
   // An override of -1 is no override: the split sorts by its sample's key.
   id.SplitIGENs[4].Gens[gOverridingRootKey] = {true, static_cast<uint16_t>(-1)};
-  EXPECT_EQ(RegionRootKey(id.SplitIGENs[4]), 80);
+  EXPECT_EQ(RootKeyOf(id.SplitIGENs[4], 0), 80);
   SortEntriesByRoot(id, e, whole);
   EXPECT_EQ(e[0].Split, 2);
   EXPECT_EQ(e[1].Split, 1);

@@ -20,6 +20,7 @@ struct TFixSplit {
   int Lo = -1, Hi = -1;  // no key range when negative
   int Root = -1;         // overridingRootKey when set
   int SampleKey = 60;
+  bool StoredNoRoot = false;  // overridingRootKey stored as -1 ("none")
 };
 
 // One instrument with a global split and the given splits, each on a sample
@@ -38,7 +39,8 @@ class ZoneToolsTest : public testing::Test {
       TFixZone z;
       if (splits[i].Lo >= 0)
         z.Gens.push_back(Range(43, static_cast<uint8_t>(splits[i].Lo), static_cast<uint8_t>(splits[i].Hi)));
-      if (splits[i].Root >= 0) z.Gens.push_back(Gen(58, splits[i].Root));
+      if (splits[i].Root >= 0 || splits[i].StoredNoRoot)
+        z.Gens.push_back(Gen(58, splits[i].StoredNoRoot ? -1 : splits[i].Root));
       z.Gens.push_back(Gen(53, static_cast<int>(i)));
       inst.Zones.push_back(z);
     }
@@ -90,6 +92,7 @@ TEST_F(ZoneToolsTest, SuggestKeyRange) {
       {{{-1, -1, 60}}, 0, 64},                         // alone
       {{{-1, -1, 60}, {-1, -1, 48}, {-1, -1, 72}}, 54, 65},  // halfway to other roots
       {{{-1, -1, -1, 60}, {-1, -1, -1, 48}}, 54, 64},  // roots from the samples
+      {{{-1, -1, -1, 60, true}, {-1, -1, -1, 48, true}}, 54, 64},  // a stored -1 is no root key
   };
   for (const auto& c : cases) {
     Open(c.Splits);
@@ -97,6 +100,7 @@ TEST_F(ZoneToolsTest, SuggestKeyRange) {
     SuggestKeyRange(*ID, 1, ID->SplitIGENs[1].Sample, lo, hi);
     EXPECT_EQ(lo, c.Low);
     EXPECT_EQ(hi, c.High);
+    EXPECT_EQ(SplitRootKey(*ID, 1), c.Splits[0].Root >= 0 ? c.Splits[0].Root : c.Splits[0].SampleKey);
   }
   int lo, hi;
   SuggestKeyRange(*ID, 1, nullptr, lo, hi);

@@ -123,6 +123,7 @@ TEST(CreateWave, PhaseIncrements) {
       {60, 44100, {}, 25, std::exp2(25.0 / 1200)},
       {72, 44100, {{gScaleTuning, 50}}, 0, std::exp2(0.5)},  // half a semitone per key
       {72, 44100, {{gOverridingRootKey, 72}}, 0, 1.0},
+      {72, 44100, {{gOverridingRootKey, -1}}, 0, 2.0},  // -1: the sample's own root key
   };
   for (const auto& c : cases) {
     TOneVoice o(With(c.gens), c.key, 127, c.rate, c.correction);
