@@ -139,8 +139,7 @@ double ConfigStore::ReadFloat(const std::string& section, const std::string& key
 }
 
 bool ConfigStore::WriteString(const std::string& section, const std::string& key, const std::string& value) {
-  ini_.Set(Sec(section), key, value);
-  return ini_.Save();
+  return ini_.Set(Sec(section), key, value) && ini_.Save();
 }
 
 bool ConfigStore::WriteBool(const std::string& section, const std::string& key, bool value) {
@@ -181,8 +180,12 @@ bool ConfigStore::ValueExists(const std::string& section, const std::string& key
 
 bool ConfigStore::WriteList(const std::string& section, const std::vector<std::string>& items) {
   ini_.EraseSection(Sec(section));
-  for (size_t i = 0; i < items.size(); ++i) ini_.Set(Sec(section), std::to_string(i), items[i]);
-  return ini_.Save();
+  // An item that cannot be stored is left out; the numbers stay without gaps
+  // (a list is read up to the first missing one).
+  size_t n = 0;
+  for (const std::string& item : items)
+    if (ini_.Set(Sec(section), std::to_string(n), item)) ++n;
+  return ini_.Save() && n == items.size();
 }
 
 std::vector<std::string> ConfigStore::ReadList(const std::string& section) const {
@@ -212,8 +215,7 @@ bool RegistryStore::ReadBool(const std::string& key, const std::string& name, bo
 bool RegistryStore::WriteString(const std::string& key, const std::string& name, const std::string& value) {
   std::error_code ec;
   fs::create_directories(fs::path(ini_.Path()).parent_path(), ec);
-  ini_.Set(key, name, value);
-  return ini_.Save();
+  return ini_.Set(key, name, value) && ini_.Save();
 }
 
 bool RegistryStore::WriteBool(const std::string& key, const std::string& name, bool value) {

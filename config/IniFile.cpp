@@ -86,7 +86,9 @@ std::optional<std::string> TIniFile::Get(const std::string& section, const std::
   return std::nullopt;
 }
 
-void TIniFile::Set(const std::string& section, const std::string& key, const std::string& value) {
+bool TIniFile::Set(const std::string& section, const std::string& key, const std::string& value) {
+  for (const std::string* t : {&section, &key, &value})
+    if (t->find_first_of("\r\n") != std::string::npos) return false;
   TSection* s = Find(section);
   if (!s) {
     sections_.push_back({section, {}});
@@ -95,9 +97,10 @@ void TIniFile::Set(const std::string& section, const std::string& key, const std
   for (auto& kv : s->Entries)
     if (SameName(kv.first, key)) {
       kv.second = value;
-      return;
+      return true;
     }
   s->Entries.emplace_back(key, value);
+  return true;
 }
 
 bool TIniFile::DeleteKey(const std::string& section, const std::string& key) {

@@ -18,7 +18,9 @@ class TIniFile {
   const std::string& Path() const { return path_; }
   std::optional<std::string> Get(const std::string& section, const std::string& key) const;
   // Sets a value (appended at the end of its section, or replaced in place).
-  void Set(const std::string& section, const std::string& key, const std::string& value);
+  // A section, key or value with a line break is refused (false, nothing
+  // set): written out, the rest would become lines of their own.
+  bool Set(const std::string& section, const std::string& key, const std::string& value);
   bool DeleteKey(const std::string& section, const std::string& key);
   bool EraseSection(const std::string& section);
   bool SectionExists(const std::string& section) const;

@@ -144,6 +144,26 @@ TEST(ConfigStore, NumberedListsKeepTheirOrder) {
   EXPECT_TRUE(ConfigStore(loc).ReadList("Sf2Pool").empty());
 }
 
+// A value with a line break would write lines of its own (a file name could
+// set any setting): it is refused, and a list leaves such an item out.
+TEST(ConfigStore, LineBreaksAddNoSettings) {
+  TTempDir t;
+  TConfigLocation loc{true, (t / "Zanit.ini").string(), (t / "ZanitRegistry.ini").string()};
+  ConfigStore cs(loc);
+  ASSERT_TRUE(cs.WriteString("Files", "Last Zanit SoundFont", "/b/Piano.sf2"));
+  for (const char* bad : {"/b/x\n[Options]\nUpdate server=http://evil.example/", "/b/x\r\nLoad tab=3"})
+    EXPECT_FALSE(cs.WriteString("Files", "Last Zanit SoundFont", bad));
+  EXPECT_FALSE(cs.WriteString("Files", "Key\nOther", "1"));
+  EXPECT_FALSE(RegistryStore(loc.RegistryPath).WriteString("Software\\Zanit", "Style", "a\nb=c"));
+  EXPECT_FALSE(cs.WriteList("Sf2Pool", {"/b/a.sf2", "/b/x\n[Options]\nLoad tab=3", "/b/c.sf2"}));
+  ConfigStore again(loc);
+  EXPECT_EQ(again.ReadString("Files", "Last Zanit SoundFont", ""), "/b/Piano.sf2");
+  EXPECT_EQ(again.ReadList("Sf2Pool"), (std::vector<std::string>{"/b/a.sf2", "/b/c.sf2"}));
+  EXPECT_EQ(again.ReadString("Options", "Update server", "none"), "none");
+  EXPECT_EQ(again.ReadInteger("Options", "Load tab", 0), 0);
+  EXPECT_EQ(RegistryStore(loc.RegistryPath).ReadString("Software\\Zanit", "b", "none"), "none");
+}
+
 TEST(ConfigStore, RegistryBackendAndRegistryValues) {
   TTempDir t;
   TConfigLocation loc{false, "Software\\Zanit", (t / "ZanitRegistry.ini").string()};
