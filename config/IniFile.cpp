@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cstddef>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +25,14 @@ bool SameName(const std::string& a, const std::string& b) {
 }
 
 namespace {
+// Case-folded as SameName compares.
+std::string Fold(const std::string& s) {
+  std::string r = s;
+  for (char& c : r)
+    if (static_cast<unsigned char>(c) < 128) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return r;
+}
+
 std::string Trim(const std::string& s) {
   size_t b = 0, e = s.size();
   while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\r')) ++b;
@@ -56,15 +66,24 @@ TIniFile::TIniFile(std::string path) : path_(std::move(path)) {
     const size_t eq = t.find('=');
     if (!cur || eq == std::string::npos) continue;
     const std::string key = Trim(t.substr(0, eq));
-    const std::string value = Trim(t.substr(eq + 1));
-    bool replaced = false;
-    for (auto& kv : cur->Entries)
-      if (SameName(kv.first, key)) {
-        kv.second = value;
-        replaced = true;
-      }
-    if (!replaced) cur->Entries.emplace_back(key, value);
+    cur->Put(key, Trim(t.substr(eq + 1)));
   }
+}
+
+std::pair<std::string, std::string>* TIniFile::TSection::Entry(const std::string& key) {
+  const auto it = Index.find(Fold(key));
+  return it == Index.end() ? nullptr : &Entries[it->second];
+}
+
+const std::pair<std::string, std::string>* TIniFile::TSection::Entry(const std::string& key) const {
+  const auto it = Index.find(Fold(key));
+  return it == Index.end() ? nullptr : &Entries[it->second];
+}
+
+void TIniFile::TSection::Put(const std::string& key, const std::string& value) {
+  const auto [it, added] = Index.emplace(Fold(key), Entries.size());
+  if (added) Entries.emplace_back(key, value);
+  else Entries[it->second].second = value;
 }
 
 TIniFile::TSection* TIniFile::Find(const std::string& section) {
@@ -81,8 +100,7 @@ const TIniFile::TSection* TIniFile::Find(const std::string& section) const {
 
 std::optional<std::string> TIniFile::Get(const std::string& section, const std::string& key) const {
   if (const TSection* s = Find(section))
-    for (auto& kv : s->Entries)
-      if (SameName(kv.first, key)) return kv.second;
+    if (const auto* kv = s->Entry(key)) return kv->second;
   return std::nullopt;
 }
 
@@ -94,24 +112,21 @@ bool TIniFile::Set(const std::string& section, const std::string& key, const std
     sections_.push_back({section, {}});
     s = &sections_.back();
   }
-  for (auto& kv : s->Entries)
-    if (SameName(kv.first, key)) {
-      kv.second = value;
-      return true;
-    }
-  s->Entries.emplace_back(key, value);
+  s->Put(key, value);
   return true;
 }
 
 bool TIniFile::DeleteKey(const std::string& section, const std::string& key) {
   TSection* s = Find(section);
   if (!s) return false;
-  for (auto it = s->Entries.begin(); it != s->Entries.end(); ++it)
-    if (SameName(it->first, key)) {
-      s->Entries.erase(it);
-      return true;
-    }
-  return false;
+  const auto at = s->Index.find(Fold(key));
+  if (at == s->Index.end()) return false;
+  const size_t k = at->second;
+  s->Entries.erase(s->Entries.begin() + static_cast<std::ptrdiff_t>(k));
+  s->Index.erase(at);
+  for (auto& [name, i] : s->Index)
+    if (i > k) --i;
+  return true;
 }
 
 bool TIniFile::EraseSection(const std::string& section) {

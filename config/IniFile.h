@@ -5,6 +5,7 @@
 // as INI files always have.
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -36,6 +37,12 @@ class TIniFile {
   struct TSection {
     std::string Name;
     std::vector<std::pair<std::string, std::string>> Entries;
+    // Entry of each key, by its case-folded name: long lists (the file
+    // pool) are read and written key by key.
+    std::unordered_map<std::string, size_t> Index;
+    std::pair<std::string, std::string>* Entry(const std::string& key);
+    const std::pair<std::string, std::string>* Entry(const std::string& key) const;
+    void Put(const std::string& key, const std::string& value);
   };
   TSection* Find(const std::string& section);
   const TSection* Find(const std::string& section) const;

@@ -121,6 +121,13 @@ TEST(ConfigStore, TypesRoundTripAndDefaults) {
   EXPECT_NE(text.find("Middle C=0\nWindow state=2\nOutput volume=0.75\nWindow coords=40,30,800,600\n"),
             std::string::npos)
       << text;
+  // A key taken out of the middle leaves the ones after it readable and
+  // in place.
+  EXPECT_TRUE(cs.DeleteKey("Options", "middle c"));
+  EXPECT_EQ(cs.ReadInteger("Options", "Window state", 0), 2);
+  EXPECT_TRUE(cs.WriteString("Options", "Window Coords", "1,2,3,4"));
+  EXPECT_NE(Slurp(t / "Zanit.ini").find("Window state=2\nOutput volume=0.75\nWindow coords=1,2,3,4\n"),
+            std::string::npos);
 }
 
 TEST(ConfigStore, NumberedListsKeepTheirOrder) {
