@@ -34,9 +34,15 @@ void ApplyOne(RPresetData& pd) {
     for (size_t l = 1; l < layers.size(); ++l) {
       RGenValue& s = layers[l].Gens[gInitialAttenuation];
       if (!s.Defined) continue;
-      int v = s.sAmount() + d;
-      if (v == g) v = def;
-      SetAttenuation(s, Clamp48(v));
+      // A layer's own value replaces the global one: it goes only when it
+      // says the same, and stays defined at 0 beside another global value.
+      const int v = s.sAmount() + d;
+      if (v == g) {
+        SetAttenuation(s, def);
+      } else {
+        s.Amount = static_cast<uint16_t>(static_cast<int16_t>(Clamp48(v)));
+        s.Defined = true;
+      }
     }
   } else if (!anyLayer) {
     SetAttenuation(global, Clamp48(global.sAmount() + d));

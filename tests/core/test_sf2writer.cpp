@@ -660,6 +660,31 @@ TEST(Sf2Writer, PresetVolume) {
   EXPECT_TRUE(ui.io.Shown.empty());
 }
 
+// A layer's own attenuation replaces the global layer's: one that reaches 0
+// beside a global value stays defined, or it would take the global value.
+TEST(Sf2Writer, PresetVolumeKeepsALayerThatReachesZero) {
+  TTempDir dir;
+  TUserIOScope ui;
+  TDocMaker m(dir / "z.sf2");
+  auto* id = m.Inst("i");
+  m.Split(id, m.Sample("s", Ramp(10, 0)));
+  auto* p = m.Preset("p", 0, 0);
+  SetGen(p->Layers[0].Gens, gInitialAttenuation, 100);
+  SetGen(m.Layer(p, id).Gens, gInitialAttenuation, -10);
+  SetGen(m.Layer(p, id).Gens, gInitialAttenuation, 100);  // restates the global value
+  m.Layer(p, id);
+  p->PresetVolume = -1;  // 1 dB quieter: +10 cB everywhere
+  ASSERT_TRUE(ApplyPresetVolume(*m.doc, false, 0, 0));
+  auto att = [](const RPresetLayersData& L) {
+    return L.Gens[gInitialAttenuation].Defined ? L.Gens[gInitialAttenuation].sAmount() : -9999;
+  };
+  EXPECT_EQ(att(p->Layers[0]), 110);
+  EXPECT_EQ(att(p->Layers[1]), 0);
+  EXPECT_EQ(att(p->Layers[2]), -9999);  // equal to the global layer: it inherits 110
+  EXPECT_EQ(att(p->Layers[3]), -9999);
+  for (auto& L : p->Layers) EXPECT_EQ(L.numGens, CountDefined(L.Gens));
+}
+
 // Untouched samples are read into the write buffer, or copied by the
 // kernel: both ways give the same file, also with 24-bit data written at
 // its own position and an edited sample between the copied ones.
