@@ -277,9 +277,14 @@ void TfOpenSaveDialog::BuildUi(const QStringList& fileTypes) {
   lbCompletion->setAttribute(Qt::WA_ShowWithoutActivating);
   lbCompletion->setFocusPolicy(Qt::NoFocus);
   connect(lbCompletion, &QListWidget::itemClicked, this, [this](QListWidgetItem* it) {
-    SetFileNameText(it->text());
+    const QString name = it->text();
+    SetFileNameText(name);
     HideCompletion();
     cbFileName->setFocus();
+    // The box names another file now: the list and the preview follow it.
+    editingName_ = true;
+    FollowNameInBox(name);
+    editingName_ = false;
   });
 
   SetFileTypes(fileTypes);
@@ -478,16 +483,18 @@ void TfOpenSaveDialog::FileNameEdited(const QString& text) {
   const std::vector<std::string> names = CompletionMatches(Files, text.toStdString());
   if (names.empty()) HideCompletion();
   else ShowCompletion(names);
-  if (!SaveFileDlg && !text.isEmpty()) {
-    const std::string path = JoinFolder(shown_, text.toStdString());
-    if (IsFile(path)) {
-      // Only a name of the shown folder is selected in its list: a path to
-      // another folder must not pick the shown folder's file of that name.
-      if (!text.contains('/')) SelectInList(text);
-      OnNameTyped(path);
-    }
-  }
+  FollowNameInBox(text);
   editingName_ = false;
+}
+
+void TfOpenSaveDialog::FollowNameInBox(const QString& text) {
+  if (SaveFileDlg || text.isEmpty()) return;
+  const std::string path = JoinFolder(shown_, text.toStdString());
+  if (!IsFile(path)) return;
+  // Only a name of the shown folder is selected in its list: a path to
+  // another folder must not pick the shown folder's file of that name.
+  if (!text.contains('/')) SelectInList(text);
+  OnNameTyped(path);
 }
 
 void TfOpenSaveDialog::ShowCompletion(const std::vector<std::string>& names) {

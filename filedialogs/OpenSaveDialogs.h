@@ -131,6 +131,9 @@ class TfOpenSaveDialog : public QDialog {
   virtual void OnFolderChanged() {}
   // In open mode: the box names an existing file of the shown folder.
   virtual void OnNameTyped(const std::string& path) { (void)path; }
+  // In open mode, for the text the box now holds: an existing file is
+  // selected in the list (one of the shown folder) and given to OnNameTyped.
+  void FollowNameInBox(const QString& text);
   // The chosen file type's filter ("*.sf2;*.dls").
   virtual void ApplyFilter(const std::string& filterText);
   std::string FilterText() const { return filter_; }

@@ -410,6 +410,31 @@ TEST_F(FileDialogsTest, TabDocumentIsPreviewedWithoutASecondOpenAndKept) {
   EXPECT_EQ(tab->AllPresets.size(), 1u);
 }
 
+// A name taken from the completion list is the file the box now names: it
+// is selected in the list and previewed, not the file shown before.
+TEST_F(FileDialogsTest, CompletionLineClickedIsSelectedAndPreviewed) {
+  TTestPreviewHost host;
+  TfOpenSf2Dlg d;
+  ASSERT_NO_FATAL_FAILURE(ShowForPreview(d, host));
+  const std::string piano = (banks / "Piano.sf2").string(), two = (banks / "Two.sf2").string();
+  d.Preview(piano);
+  ASSERT_TRUE(TBankScanner::Instance().WaitIdle(10000));
+  ASSERT_EQ(d.PreviewPath(), piano);
+  Type(d, "tw");
+  ASSERT_TRUE(d.lbCompletion->isVisible());
+  ASSERT_EQ(CompletionLines(d), QStringList{"Two.sf2"});
+  QTest::mouseClick(d.lbCompletion->viewport(), Qt::LeftButton, {},
+                    d.lbCompletion->visualItemRect(d.lbCompletion->item(0)).center());
+  ASSERT_TRUE(TBankScanner::Instance().WaitIdle(10000));
+  EXPECT_EQ(d.cbFileName->currentText(), "Two.sf2");
+  EXPECT_EQ(d.PreviewPath(), two);
+  EXPECT_EQ(d.lbPresets->count(), 2);
+  ASSERT_NE(d.PreviewPreset(), nullptr);
+  EXPECT_EQ(d.PreviewPreset()->Sf2->FileName, two);
+  EXPECT_EQ(d.FileModel()->fileName(d.tvReport->currentIndex()), "Two.sf2");
+  d.reject();
+}
+
 TEST_F(FileDialogsTest, PreviewPlaysTheChosenPresetOnTheNullOutput) {
   TTestPreviewHost host;
   TfOpenSf2Dlg d;
