@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -114,13 +115,24 @@ bool ParsePresetArgument(const std::string& arg, int& bank, int& preset) {
 }
 
 bool ParseWindowCoords(const std::string& text, int screenWidth, int screenHeight, TWindowRect& r) {
-  int v[4];
+  long long v[4];
   char tail;
-  if (std::sscanf(text.c_str(), "%d,%d,%d,%d%c", &v[0], &v[1], &v[2], &v[3], &tail) != 4) return false;
-  r.Top = v[0] > 0 ? v[0] : 0;
-  r.Left = v[1] > 0 ? v[1] : 0;
-  r.Width = r.Left + v[2] > screenWidth ? screenWidth - r.Left : v[2];
-  r.Height = r.Top + v[3] > screenHeight ? screenHeight - r.Top : v[3];
+  if (std::sscanf(text.c_str(), "%lld,%lld,%lld,%lld%c", &v[0], &v[1], &v[2], &v[3], &tail) != 4) return false;
+  for (long long n : v)
+    if (n < INT_MIN || n > INT_MAX) return false;
+  // A window without a size is no window to restore.
+  if (v[2] <= 0 || v[3] <= 0) return false;
+  // One corner beyond the screen (saved on a screen that is not there any
+  // more, or edited by hand): the window is moved back onto it.
+  auto place = [](long long pos, long long size, long long screen) {
+    if (pos <= 0) return 0LL;
+    return pos >= screen ? std::max(0LL, screen - size) : pos;
+  };
+  const long long top = place(v[0], v[3], screenHeight), left = place(v[1], v[2], screenWidth);
+  r.Top = static_cast<int>(top);
+  r.Left = static_cast<int>(left);
+  r.Width = static_cast<int>(left + v[2] > screenWidth ? screenWidth - left : v[2]);
+  r.Height = static_cast<int>(top + v[3] > screenHeight ? screenHeight - top : v[3]);
   return true;
 }
 

@@ -59,8 +59,10 @@ char MnemonicOf(const std::string& caption);
 struct TWindowRect {
   int Top = 0, Left = 0, Width = 0, Height = 0;
 };
-// Parses "top,left,width,height" and fits it to the screen; false when the
-// text does not hold four numbers.
+// Parses "top,left,width,height" and fits it to the screen: a corner beyond
+// the screen is moved back onto it, and a window wider or taller than what
+// is left of the screen is cut to it. False when the text does not hold four
+// numbers, or a width or height that is not above 0.
 bool ParseWindowCoords(const std::string& text, int screenWidth, int screenHeight, TWindowRect& r);
 
 // --- undo hint ---

@@ -130,6 +130,37 @@ TEST(ShellRules, CommandLineAndWindowCoords) {
   EXPECT_FALSE(ParseWindowCoords("a,b,c,d", 1920, 1080, r));
 }
 
+// A settings file from another screen, or one edited by hand, must not put
+// the window out of sight or give it no size.
+TEST(ShellRules, WindowCoordsStayOnTheScreen) {
+  struct TCase {
+    const char* Text;
+    bool Ok;
+    TWindowRect Want;
+  };
+  const TCase cases[] = {
+      {"-20,-5,800,600", true, {0, 0, 800, 600}},
+      // Saved on a second screen to the right of this one: moved on it.
+      {"40,2500,800,600", true, {40, 1120, 800, 600}},
+      {"1500,30,800,600", true, {480, 30, 800, 600}},
+      {"5000,5000,3000,2000", true, {0, 0, 1920, 1080}},
+      {"40,30,0,600", false, {}},
+      {"40,30,800,-600", false, {}},
+      {"40,2147483647,2147483647,600", true, {40, 0, 1920, 600}},
+      {"99999999999,30,800,600", false, {}},
+      {"40,30,800,600,7", false, {}},
+  };
+  for (const TCase& c : cases) {
+    TWindowRect r;
+    ASSERT_EQ(ParseWindowCoords(c.Text, 1920, 1080, r), c.Ok) << c.Text;
+    if (!c.Ok) continue;
+    EXPECT_EQ(r.Top, c.Want.Top) << c.Text;
+    EXPECT_EQ(r.Left, c.Want.Left) << c.Text;
+    EXPECT_EQ(r.Width, c.Want.Width) << c.Text;
+    EXPECT_EQ(r.Height, c.Want.Height) << c.Text;
+  }
+}
+
 TEST(ShellRules, StartArgumentsAndButtonLetters) {
   TTempDir dir;
   WriteBytes(dir / "a.sf2", BuildSf2(SimpleBank()));
