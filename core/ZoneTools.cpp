@@ -364,13 +364,17 @@ TZoneEditResult ChangeParamForAllInstruments(TSf2Riff* doc, int gen, bool erase,
   bool any = false;
   const bool set = !erase && static_cast<int16_t>(value) != GenTable[gen].Default;
   for (auto& inst : doc->AllInsts) {
+    if (inst->SplitIGENs.empty()) continue;
+    // A global split that holds the value already, with no split setting
+    // its own, is left as it was.
+    const RGenValue oldGlobal = inst->SplitIGENs[0].Gens[gen];
     bool changed = false;
-    for (auto& z : inst->SplitIGENs) changed = DelIGEN(z, gen) || changed;
-    if (set && !inst->SplitIGENs.empty()) {
-      const RGenValue old = inst->SplitIGENs[0].Gens[gen];
-      SetIGEN(inst->SplitIGENs[0], gen, static_cast<int16_t>(value));
-      changed = changed || !(old.Defined && old.Amount == static_cast<uint16_t>(static_cast<int16_t>(value)));
-    }
+    for (size_t s = 1; s < inst->SplitIGENs.size(); ++s) changed = DelIGEN(inst->SplitIGENs[s], gen) || changed;
+    DelIGEN(inst->SplitIGENs[0], gen);
+    if (set) SetIGEN(inst->SplitIGENs[0], gen, static_cast<int16_t>(value));
+    const RGenValue& newGlobal = inst->SplitIGENs[0].Gens[gen];
+    changed = changed || oldGlobal.Defined != newGlobal.Defined ||
+              (newGlobal.Defined && oldGlobal.Amount != newGlobal.Amount);
     if (changed) inst->IChanged = true;
     any = any || changed;
   }

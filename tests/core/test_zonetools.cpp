@@ -358,5 +358,15 @@ TEST_F(ZoneToolsTest, ChangeParameterForAllInstruments) {
   EXPECT_EQ(G(1, gInitialAttenuation).sAmount(), 50);
 }
 
+TEST_F(ZoneToolsTest, ChangeParameterForAllThatChangesNothingLeavesNoTrace) {
+  // The global split holds the value already and no split sets its own.
+  Open({{0, 60}, {61, 127}}, {Gen(17, 100)});
+  const size_t undos = Undos();
+  EXPECT_EQ(ChangeParamForAllInstruments(doc_.get(), gPan, false, 100).Status, TZoneEditStatus::Unchanged);
+  EXPECT_EQ(G(0, gPan).sAmount(), 100);
+  EXPECT_EQ(Undos(), undos);
+  EXPECT_FALSE(doc_->FChanged || ID->IChanged);
+}
+
 }  // namespace
 }  // namespace zanit
