@@ -189,13 +189,19 @@ void TModulatorPanel::ReadControls() {
   if (cbGenerator->currentIndex() < 0) return;
   ModRec.Amount = static_cast<int16_t>(seModAmount->value());
   ModRec.Target = static_cast<uint16_t>(cbGenerator->currentData().toInt());
+  // A box without a selection shows a stored source it does not list: that
+  // source stays as it is.
   int s, cc;
-  GetSource(cbModContoller1->currentIndex(), s, cc);
-  ModRec.Source1 = static_cast<uint16_t>(s);
-  ModRec.CCFlag1 = static_cast<uint8_t>(cc);
-  GetSource(cbModContoller2->currentIndex(), s, cc);
-  ModRec.Source2 = static_cast<uint16_t>(s);
-  ModRec.CCFlag2 = static_cast<uint8_t>(cc);
+  if (cbModContoller1->currentIndex() >= 0) {
+    GetSource(cbModContoller1->currentIndex(), s, cc);
+    ModRec.Source1 = static_cast<uint16_t>(s);
+    ModRec.CCFlag1 = static_cast<uint8_t>(cc);
+  }
+  if (cbModContoller2->currentIndex() >= 0) {
+    GetSource(cbModContoller2->currentIndex(), s, cc);
+    ModRec.Source2 = static_cast<uint16_t>(s);
+    ModRec.CCFlag2 = static_cast<uint8_t>(cc);
+  }
 }
 
 void TModulatorPanel::RefreshStatus() {

@@ -188,6 +188,38 @@ TEST_F(ModulatorDialogsTest, AmountsBeyond12000AreKept) {
   EXPECT_EQ(PD->Layers[1].Mods[0].modAmount, -12700);
 }
 
+// Sources the boxes do not list (controllers 6, 32 or 120 to 127, or other
+// general sources) show no selection; changing the amount of such a
+// modulator keeps its sources.
+TEST_F(ModulatorDialogsTest, UnlistedSourcesSurviveAnUpdate) {
+  TLiveBank bank;
+  RPresetData* PD = Preset(bank);
+  struct TCase {
+    int s1, cc1, s2, cc2;
+  };
+  for (const TCase c : {TCase{32, 1, 0, 0}, TCase{2, 0, 121, 1}, TCase{127, 0, 6, 1}}) {
+    PD->Layers[1].Mods.clear();
+    TModRec r;
+    r.Target = gPan;
+    r.Source1 = static_cast<uint16_t>(c.s1);
+    r.CCFlag1 = static_cast<uint8_t>(c.cc1);
+    r.Source2 = static_cast<uint16_t>(c.s2);
+    r.CCFlag2 = static_cast<uint8_t>(c.cc2);
+    r.DirMod1 = 1;
+    r.Amount = 100;
+    SetLayerMod(PD->Layers[1], -1, r);
+    TEditLayerForm dlg;
+    dlg.ShowData(PD, 1);
+    TModulatorPanel* m = dlg.Modulators();
+    m->seModAmount->setValue(250);
+    m->btnUpdate->click();
+    ASSERT_EQ(PD->Layers[1].numMods(), 1);
+    TModRec want = r;
+    want.Amount = 250;
+    EXPECT_EQ(UnpackMod(PD->Layers[1].Mods[0]), want) << c.s1 << " " << c.s2;
+  }
+}
+
 // Choosing another modulator with a pending change answered Yes saves the
 // shown one and then shows the chosen one, highlighted in the list.
 TEST_F(ModulatorDialogsTest, PendingChangeSavedThenTheChoiceIsShown) {
