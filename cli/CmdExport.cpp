@@ -21,6 +21,7 @@ const char kExportPresetsUsage[] =
     "Saves presets of BANK as SF2 files of their own in the folder DIR, each\n"
     "holding only the preset, its instruments and their samples, named\n"
     "BBB-PPP-NAME.sf2 (characters \\ / * ? \" < > | : in the name become _).\n"
+    "Presets that would share a file name get NAME (2).sf2, NAME (3).sf2, ...\n"
     "  --preset B:P,...  the presets to save (may be repeated); default every preset\n"
     "  --overwrite       replace files that exist already (default: leave them)\n"
     "Prints each file written. Shows progress on stderr when it is a terminal.\n"

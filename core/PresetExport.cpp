@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <set>
 
 #include "PresetTransfer.h"
 #include "Sf2Edit.h"
@@ -116,9 +117,17 @@ TPresetExportResult SavePresetsAsFiles(TSf2Riff* doc, const std::vector<RPresetD
   ui.ProgressStart("Saving files...", "", static_cast<int>(presets.size()));
   TAnswer overwrite = TAnswer::Cancel;  // Yes to All / No to All once answered
   TWaveKeeper waves(doc);
+  // Presets alike in bank:preset and name (or names alike once the unsafe
+  // characters are replaced) would go to one file, the later ones writing
+  // over what this export has just written: each later one gets " (2)",
+  // " (3)", ... before the extension.
+  std::set<std::string> taken;
   int position = 0;
   for (RPresetData* pd : presets) {
-    const std::string path = (fs::path(folder) / PresetFileName(pd)).string();
+    const std::string base = PresetFileName(pd);
+    std::string path = (fs::path(folder) / base).string();
+    for (int n = 2; !taken.insert(path).second; ++n)
+      path = (fs::path(folder) / (base.substr(0, base.size() - 4) + " (" + std::to_string(n) + ").sf2")).string();
     // A Stop pressed while the last file was written is seen here, before
     // any question about this one.
     if (ui.ProgressStep(position++, "Processing " + path)) {

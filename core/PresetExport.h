@@ -29,7 +29,9 @@ struct TPresetExportResult {
   std::vector<std::string> Files;   // the files written, in order
 };
 
-// Saves each of `presets` (of `doc`) as folder/PresetFileName. An existing
+// Saves each of `presets` (of `doc`) as folder/PresetFileName; a preset whose
+// name is that of an earlier one of this call gets "NAME (2).sf2", "NAME
+// (3).sf2", ... so that no file of the export replaces another. An existing
 // file is replaced only after "Overwrite existing file? (NAME) " was
 // answered Yes to All (then no more questions); No to All leaves it and
 // every later existing file alone; Cancel ends. The document's own file is

@@ -153,6 +153,46 @@ TEST(PresetExport, OverwriteAnswersDecideForThisAndLaterFiles) {
   }
 }
 
+// Presets that share bank:preset and a name (or names alike after the
+// replaced characters) each get a file: a later one never writes over the
+// file an earlier one of the same export just made, whatever was answered
+// about files that were there before.
+TEST(PresetExport, PresetsOfTheSameFileNameEachGetAFile) {
+  for (const TAnswer answer : {TAnswer::YesToAll, TAnswer::NoToAll}) {
+    SCOPED_TRACE(answer == TAnswer::YesToAll ? "Yes to All" : "No to All");
+    TTempDir dir;
+    TFixBank b = ThreeBank();
+    b.Presets[1].Preset = 3;  // "Pad/Warm" at 0:3
+    b.Presets[1].Name = "Lead";
+    b.Presets[2] = {"Lea:d", 7, 0, {TFixZone{{Gen(41, 2)}, {}}}};
+    b.Presets.push_back({"Lea/d", 7, 0, {TFixZone{{Gen(41, 1)}, {}}}});
+    WriteBytes(dir / "bank.sf2", BuildSf2(b));
+    fs::create_directory(dir / "out");
+    WriteBytes(dir / "out" / "000-009-Old.sf2", {'o', 'l', 'd'});
+    TUserIOScope ui;
+    ui.io.Answers = {answer};
+    TSf2Riff doc((dir / "bank.sf2").string(), false);
+    ASSERT_EQ(doc.AllPresets.size(), 4u);
+    std::vector<RPresetData*> all;
+    for (auto& p : doc.AllPresets) all.push_back(p.get());
+    const TPresetExportResult r = SavePresetsAsFiles(&doc, all, (dir / "out").string());
+    EXPECT_TRUE(ui.io.Of("ask").empty());  // nothing existed before
+    EXPECT_EQ(r.Saved, 4);
+    ASSERT_EQ(r.Files.size(), 4u);
+    EXPECT_EQ(std::set<std::string>(r.Files.begin(), r.Files.end()).size(), 4u);
+    std::multiset<std::string> insts;
+    for (const std::string& f : r.Files) {
+      EXPECT_EQ(fs::path(f).parent_path(), dir / "out");
+      TSf2Riff one(f, false);
+      ASSERT_EQ(one.FileType, 1) << f;
+      ASSERT_EQ(one.AllPresets.size(), 1u);
+      for (const std::string& n : Names(one, false)) insts.insert(n);
+    }
+    EXPECT_EQ(insts, (std::multiset<std::string>{"A", "A", "B", "B", "C"}));
+    EXPECT_EQ(ReadAll(dir / "out" / "000-009-Old.sf2"), "old");
+  }
+}
+
 TEST(PresetExport, StopEndsBeforeTheNextPresetAndKeepsWhatWasWritten) {
   TTempDir dir;
   WriteBytes(dir / "three.sf2", BuildSf2(ThreeBank()));
