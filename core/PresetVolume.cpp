@@ -65,6 +65,12 @@ void ApplyOne(RPresetData& pd) {
 
 }  // namespace
 
+bool ApplyPresetVolume(RPresetData& PD) {
+  if (!HasPendingVolume(PD)) return false;
+  ApplyOne(PD);
+  return true;
+}
+
 bool ApplyPresetVolume(TSf2Riff& Sf2, bool All, int Bank, int Preset) {
   if (!All) {
     for (auto& pd : Sf2.AllPresets)

@@ -70,6 +70,8 @@ int SaveSf2File(TSf2Riff& Sf2, std::string& FileName, bool SaveAs, bool NoHourgl
 // every preset (false: the user cancelled); otherwise applies to the first
 // preset with that bank and number, without asking.
 bool ApplyPresetVolume(TSf2Riff& Sf2, bool All, int Bank, int Preset);
+// Applies the pending attenuation of that one preset (false: it has none).
+bool ApplyPresetVolume(RPresetData& PD);
 
 // The backup question remembers a No to All for the rest of the run; this
 // forgets it (tests).

@@ -79,7 +79,8 @@ void TfPresetVolume::Apply() {
   }
   TSf2Riff* doc = preset_->Sf2;
   if (!AddUndoState(doc, UndoEditPreset, {preset_, nullptr, nullptr})) return;
-  if (!ApplyPresetVolume(*doc, false, preset_->Bank, preset_->Preset)) {
+  // This preset itself: another one may carry the same bank and number.
+  if (!ApplyPresetVolume(*preset_)) {
     DeleteLastUndoState(doc);
     return;
   }

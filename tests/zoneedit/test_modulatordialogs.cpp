@@ -309,6 +309,27 @@ TEST_F(ModulatorDialogsTest, PresetVolumePanel) {
   EXPECT_EQ(PD->Layers[1].Gens[gInitialAttenuation].sAmount(), 100);
 }
 
+// Banks may hold two presets with the same bank and number: Apply changes
+// the preset shown, not the first of that number.
+TEST_F(ModulatorDialogsTest, PresetVolumeAppliesToThePresetShown) {
+  TLiveBank bank;
+  RPresetData* first = Preset(bank);
+  SetPGENValue(first, 1, gInitialAttenuation, 100);
+  RPresetData* second = CreateNewPreset(bank.Doc.get(), "Q", 0, 1);
+  AddLayer(second, bank.Inst);
+  SetPGENValue(second, 1, gInitialAttenuation, 50);
+  second->Preset = first->Preset;
+  first->PresetVolume = 2;  // pending, left for the save
+  TfPresetVolume panel;
+  panel.SetPreset(second);
+  panel.Bar()->setValue(-3);
+  panel.Apply();
+  EXPECT_EQ(second->Layers[1].Gens[gInitialAttenuation].sAmount(), 80);
+  EXPECT_EQ(second->PresetVolume, 0);
+  EXPECT_EQ(first->Layers[1].Gens[gInitialAttenuation].sAmount(), 100);
+  EXPECT_EQ(first->PresetVolume, 2);
+}
+
 // Pitch swing (max - min, in cents) of a clean tone after its first 0.1 s,
 // from the length of each period between rising zero crossings.
 double PitchSwing(const std::vector<double>& x, double hz) {
