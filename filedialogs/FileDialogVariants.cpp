@@ -95,7 +95,14 @@ TfOpenSf2Dlg::TfOpenSf2Dlg(QWidget* parent)
 
   connect(cbSortByName, &QCheckBox::toggled, this, [this] { FillPresets(); });
   connect(cbShowPresets, &QCheckBox::toggled, this, [this](bool on) {
-    if (!on) return;
+    if (!on) {
+      // Nothing is previewed from now on: the presets shown so far would
+      // stand (and play) for whatever file is selected next.
+      ReleasePreview();
+      lines_.clear();
+      lbPresets->clear();
+      return;
+    }
     const std::string name = FileNameText().toStdString();
     if (!name.empty()) Preview(JoinFolder(ShownFolder(), name));
   });

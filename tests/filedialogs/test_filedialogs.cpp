@@ -435,6 +435,32 @@ TEST_F(FileDialogsTest, CompletionLineClickedIsSelectedAndPreviewed) {
   d.reject();
 }
 
+// "Show presets" unchecked: the presets of the file previewed before are
+// not left standing (nor playable) while other files are selected.
+TEST_F(FileDialogsTest, ShowPresetsOffDropsThePreview) {
+  TTestPreviewHost host;
+  TfOpenSf2Dlg d;
+  ASSERT_NO_FATAL_FAILURE(ShowForPreview(d, host));
+  const std::string two = (banks / "Two.sf2").string(), piano = (banks / "Piano.sf2").string();
+  d.tvReport->setCurrentIndex(d.FileModel()->index(QString::fromStdString(two)));
+  ASSERT_TRUE(TBankScanner::Instance().WaitIdle(10000));
+  ASSERT_EQ(d.lbPresets->count(), 2);
+  ASSERT_NE(d.PreviewPreset(), nullptr);
+  d.cbShowPresets->setChecked(false);
+  d.tvReport->setCurrentIndex(d.FileModel()->index(QString::fromStdString(piano)));
+  ASSERT_TRUE(TBankScanner::Instance().WaitIdle(10000));
+  EXPECT_EQ(d.cbFileName->currentText(), "Piano.sf2");
+  EXPECT_EQ(d.lbPresets->count(), 0);
+  EXPECT_EQ(d.selSf2File, nullptr);
+  EXPECT_EQ(d.PreviewPreset(), nullptr);
+  // Checked again: the file in the box is previewed.
+  d.cbShowPresets->setChecked(true);
+  ASSERT_TRUE(TBankScanner::Instance().WaitIdle(10000));
+  EXPECT_EQ(d.PreviewPath(), piano);
+  EXPECT_EQ(d.lbPresets->count(), 1);
+  d.reject();
+}
+
 TEST_F(FileDialogsTest, PreviewPlaysTheChosenPresetOnTheNullOutput) {
   TTestPreviewHost host;
   TfOpenSf2Dlg d;
