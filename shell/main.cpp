@@ -1,18 +1,15 @@
 // Zanit: the SoundFont editor.
-#include <unistd.h>
-
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QDataStream>
 #include <QFileInfo>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <clocale>
+#include <cstdio>
 #include <cstring>
 
 #include "AppInfo.h"
 #include "ConfigStore.h"
 #include "GuiUserIO.h"
+#include "InstanceLink.h"
 #include "CorvatForm.h"
 #include "ShellRules.h"
 #include "Themes.h"
@@ -21,22 +18,6 @@
 using namespace zanit;
 
 namespace {
-
-QString InstanceName() { return QString("zanit-%1").arg(::getuid()); }
-
-// Hands the arguments to a running Zanit; true when one took them.
-bool PassToRunningInstance(const QStringList& args) {
-  QLocalSocket sock;
-  sock.connectToServer(InstanceName());
-  if (!sock.waitForConnected(500)) return false;
-  QByteArray data;
-  QDataStream out(&data, QIODevice::WriteOnly);
-  out << args;
-  sock.write(data);
-  sock.waitForBytesWritten(1000);
-  sock.disconnectFromServer();
-  return true;
-}
 
 // --help and --version answer on stdout and exit, before any window, audio
 // or display is touched.
@@ -71,7 +52,15 @@ int main(int argc, char** argv) {
   QStringList args = QApplication::arguments().mid(1);
   for (QString& a : args)
     if (!a.startsWith('/') || QFileInfo::exists(a)) a = QFileInfo(a).exists() ? QFileInfo(a).absoluteFilePath() : a;
-  if (PassToRunningInstance(args)) return 0;
+  switch (PassToRunningInstance(InstanceName(), args)) {
+    case THandOver::NoneRunning:
+      break;
+    case THandOver::Passed:
+      return 0;
+    case THandOver::Failed:
+      std::fprintf(stderr, "zanit: the Zanit that runs did not take the files to open\n");
+      return 1;
+  }
 
   const TConfigLocation loc = LocateConfigStore(ExePath(), DefaultDataFolder());
   SetConfigLocation(loc);
@@ -89,20 +78,8 @@ int main(int argc, char** argv) {
   form.RestoreSettings();
   form.show();
 
-  QLocalServer server;
-  QLocalServer::removeServer(InstanceName());
-  server.setSocketOptions(QLocalServer::UserAccessOption);
-  server.listen(InstanceName());
-  QObject::connect(&server, &QLocalServer::newConnection, &form, [&] {
-    QLocalSocket* s = server.nextPendingConnection();
-    QObject::connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
-    QObject::connect(s, &QLocalSocket::readyRead, &form, [s, &form] {
-      QDataStream in(s->readAll());
-      QStringList a;
-      in >> a;
-      if (in.status() == QDataStream::Ok) form.HandleArguments(a);
-    });
-  });
+  TInstanceServer instances([&form](const QStringList& a) { form.HandleArguments(a); });
+  instances.Listen(InstanceName());
 
   // Open what was asked for, else the saved workspace or the last
   // SoundFont, once the window shows.

@@ -1,0 +1,39 @@
+#pragma once
+// One Zanit per user: a second start hands its command line to the running
+// one over a local socket and ends.
+#include <QHash>
+#include <QLocalServer>
+#include <QObject>
+#include <QStringList>
+#include <functional>
+
+class QLocalSocket;
+
+namespace zanit {
+
+// The socket name of this user's Zanit.
+QString InstanceName();
+
+enum class THandOver {
+  NoneRunning,  // no Zanit listens: this start goes on
+  Passed,       // the running Zanit has the arguments
+  Failed,       // one listens but did not take them all
+};
+THandOver PassToRunningInstance(const QString& name, const QStringList& args, int timeoutMs = 5000);
+
+// The running Zanit's end: every peer's message is handed to `onArguments`.
+// A peer is another process: what it sends is checked, and a message that
+// is not one (or too big) is dropped with its connection.
+class TInstanceServer : public QObject {
+  Q_OBJECT
+ public:
+  explicit TInstanceServer(std::function<void(const QStringList&)> onArguments, QObject* parent = nullptr);
+  bool Listen(const QString& name);
+
+ private:
+  void Accept();
+  QLocalServer server_;
+  std::function<void(const QStringList&)> onArguments_;
+};
+
+}  // namespace zanit
