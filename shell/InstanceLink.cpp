@@ -4,6 +4,7 @@
 
 #include <QDataStream>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <memory>
 
@@ -53,6 +54,13 @@ TDecode DecodeArguments(const QByteArray& b, QStringList& out) {
   return at == b.size() ? TDecode::Done : TDecode::Invalid;
 }
 }  // namespace
+
+QStringList AbsoluteArguments(const QStringList& args) {
+  QStringList r = args;
+  for (QString& a : r)
+    if (!a.isEmpty() && (!a.startsWith('/') || QFileInfo::exists(a))) a = QFileInfo(a).absoluteFilePath();
+  return r;
+}
 
 THandOver PassToRunningInstance(const QString& name, const QStringList& args, int timeoutMs) {
   QLocalSocket sock;

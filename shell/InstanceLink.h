@@ -14,6 +14,11 @@ namespace zanit {
 // The socket name of this user's Zanit.
 QString InstanceName();
 
+// The command line with every name of a file made absolute, as this start's
+// working folder resolves it (the running Zanit has a folder of its own);
+// "/bank:preset" stays as it is.
+QStringList AbsoluteArguments(const QStringList& args);
+
 enum class THandOver {
   NoneRunning,  // no Zanit listens: this start goes on
   Passed,       // the running Zanit has the arguments

@@ -49,9 +49,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationDisplayName("Zanit");
   SetExePath(QApplication::applicationDirPath().toStdString());
 
-  QStringList args = QApplication::arguments().mid(1);
-  for (QString& a : args)
-    if (!a.startsWith('/') || QFileInfo::exists(a)) a = QFileInfo(a).exists() ? QFileInfo(a).absoluteFilePath() : a;
+  const QStringList args = AbsoluteArguments(QApplication::arguments().mid(1));
   switch (PassToRunningInstance(InstanceName(), args)) {
     case THandOver::NoneRunning:
       break;

@@ -8,9 +8,13 @@
 #include <QLocalSocket>
 #include <QThread>
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "InstanceLink.h"
+#include "ShellRules.h"
+#include "Sf2Builder.h"
 
 namespace zanit {
 namespace {
@@ -99,6 +103,28 @@ TEST(InstanceLink, PeersSendingOtherThingsChangeNothing) {
   EXPECT_EQ(result, static_cast<int>(THandOver::Passed));
   ASSERT_EQ(r.Messages.size(), 1u);
   EXPECT_EQ(r.Messages[0], (QStringList{"/b/piano.sf2", "/0:1"}));
+}
+
+// The running Zanit works in a folder of its own: a name given relative to
+// the second start's folder must not open a file of the same name there.
+TEST(InstanceLink, FilesAreNamedWhereTheUserTypedThem) {
+  namespace fs = std::filesystem;
+  test::TTempDir typed, running;
+  std::ofstream(typed / "here.sf2") << "x";
+  std::ofstream(running / "gone.sf2") << "x";
+  const fs::path before = fs::current_path();
+  fs::current_path(typed.Path());
+  const QStringList sent = AbsoluteArguments({"gone.sf2", "./here.sf2", "/0:25", ""});
+  fs::current_path(running.Path());
+  std::vector<std::string> list;
+  for (const QString& a : sent) list.push_back(a.toStdString());
+  const TStartArguments got = SortStartArguments(list);
+  fs::current_path(before);
+  EXPECT_EQ(got.Files, std::vector<std::string>{(typed / "here.sf2").string()});
+  ASSERT_EQ(got.Refused.size(), 1u);
+  EXPECT_EQ(got.Refused[0].first, (typed / "gone.sf2").string());
+  EXPECT_TRUE(got.GotoPreset);
+  EXPECT_EQ(got.Preset, 25);
 }
 
 }  // namespace
