@@ -98,9 +98,7 @@ TfOpenSf2Dlg::TfOpenSf2Dlg(QWidget* parent)
     if (!on) {
       // Nothing is previewed from now on: the presets shown so far would
       // stand (and play) for whatever file is selected next.
-      ReleasePreview();
-      lines_.clear();
-      lbPresets->clear();
+      ClearPreview();
       return;
     }
     const std::string name = FileNameText().toStdString();
@@ -185,7 +183,21 @@ void TfOpenSf2Dlg::OnNameTyped(const std::string& path) {
   if (ext == ".sf2" || ext == ".dls" || ext == ".sf3") Preview(path);
 }
 
-void TfOpenSf2Dlg::OnFolderChanged() {}
+void TfOpenSf2Dlg::OnFolderChanged() {
+  if (!isVisible()) return;
+  // The box keeps its name, and Open takes it in the folder now shown: that
+  // file is the one to preview, none when the folder has no such file.
+  const std::string name = FileNameText().toStdString();
+  const std::string path = name.empty() ? std::string() : JoinFolder(ShownFolder(), name);
+  if (!path.empty() && IsRegularFile(path) && cbShowPresets->isChecked()) Preview(path);
+  else ClearPreview();
+}
+
+void TfOpenSf2Dlg::ClearPreview() {
+  ReleasePreview();
+  lines_.clear();
+  lbPresets->clear();
+}
 
 void TfOpenSf2Dlg::ReleasePreview() {
   ++generation_;

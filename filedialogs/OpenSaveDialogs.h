@@ -215,6 +215,8 @@ class TfOpenSf2Dlg : public TfOpenSaveDialog {
   void FillPresets();
   void SummaryReady(const QString& path);
   void ReleasePreview();
+  // Nothing previewed and no preset lines.
+  void ClearPreview();
   void ApplyChosenPreset();
   TRender* PlayEngine();
 

@@ -461,6 +461,35 @@ TEST_F(FileDialogsTest, ShowPresetsOffDropsThePreview) {
   d.reject();
 }
 
+// Another folder shown with a name in the box: Open takes that name in the
+// new folder, so the preview is of that file, or of none when it is not
+// there; never of the file of the folder left.
+TEST_F(FileDialogsTest, PreviewFollowsTheFolderShown) {
+  WriteBytes(banks / "Sounds" / "Piano.sf2", BuildSf2(TwoPresets()));
+  TTestPreviewHost host;
+  TfOpenSf2Dlg d;
+  ASSERT_NO_FATAL_FAILURE(ShowForPreview(d, host));
+  const std::string piano = (banks / "Piano.sf2").string();
+  d.tvReport->setCurrentIndex(d.FileModel()->index(QString::fromStdString(piano)));
+  ASSERT_TRUE(TBankScanner::Instance().WaitIdle(10000));
+  ASSERT_EQ(d.PreviewPath(), piano);
+  ASSERT_EQ(d.lbPresets->count(), 1);
+  ASSERT_TRUE(d.ShowFolder((banks / "Sounds").string()));
+  ASSERT_TRUE(TBankScanner::Instance().WaitIdle(10000));
+  ASSERT_EQ(d.cbFileName->currentText(), "Piano.sf2");
+  EXPECT_EQ(d.PreviewPath(), (banks / "Sounds" / "Piano.sf2").string());
+  EXPECT_EQ(d.lbPresets->count(), 2);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return d.PreviewPreset() != nullptr; }, 10000));
+  EXPECT_EQ(d.PreviewPreset()->Sf2->FileName, (banks / "Sounds" / "Piano.sf2").string());
+  // A folder without that name: nothing is previewed.
+  fs::create_directory(banks / "Empty");
+  ASSERT_TRUE(d.ShowFolder((banks / "Empty").string()));
+  EXPECT_EQ(d.lbPresets->count(), 0);
+  EXPECT_EQ(d.selSf2File, nullptr);
+  EXPECT_EQ(d.PreviewPreset(), nullptr);
+  d.reject();
+}
+
 TEST_F(FileDialogsTest, PreviewPlaysTheChosenPresetOnTheNullOutput) {
   TTestPreviewHost host;
   TfOpenSf2Dlg d;
