@@ -45,7 +45,8 @@ void ApplyOne(RPresetData& pd) {
       }
     }
   } else if (!anyLayer) {
-    SetAttenuation(global, Clamp48(global.sAmount() + d));
+    // Not defined: no attenuation, whatever an erased slot kept in store.
+    SetAttenuation(global, Clamp48(def + d));
   } else {
     for (size_t l = 1; l < layers.size(); ++l) {
       RGenValue& s = layers[l].Gens[gInitialAttenuation];

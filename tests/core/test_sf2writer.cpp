@@ -685,6 +685,23 @@ TEST(Sf2Writer, PresetVolumeKeepsALayerThatReachesZero) {
   for (auto& L : p->Layers) EXPECT_EQ(L.numGens, CountDefined(L.Gens));
 }
 
+// An erased slot keeps its old amount in store; it counts as no attenuation.
+TEST(Sf2Writer, PresetVolumeIgnoresAnErasedGlobalAttenuation) {
+  TTempDir dir;
+  TUserIOScope ui;
+  TDocMaker m(dir / "e.sf2");
+  auto* id = m.Inst("i");
+  m.Split(id, m.Sample("s", Ramp(10, 0)));
+  auto* p = m.Preset("p", 0, 0);
+  m.Layer(p, id);
+  SetGen(p->Layers[0].Gens, gInitialAttenuation, 200);
+  ASSERT_TRUE(DelPGEN(p->Layers[0], gInitialAttenuation));
+  p->PresetVolume = 1;
+  ASSERT_TRUE(ApplyPresetVolume(*m.doc, false, 0, 0));
+  EXPECT_TRUE(p->Layers[0].Gens[gInitialAttenuation].Defined);
+  EXPECT_EQ(p->Layers[0].Gens[gInitialAttenuation].sAmount(), -10);
+}
+
 // Untouched samples are read into the write buffer, or copied by the
 // kernel: both ways give the same file, also with 24-bit data written at
 // its own position and an edited sample between the copied ones.
