@@ -107,6 +107,10 @@ std::optional<std::string> TIniFile::Get(const std::string& section, const std::
 bool TIniFile::Set(const std::string& section, const std::string& key, const std::string& value) {
   for (const std::string* t : {&section, &key, &value})
     if (t->find_first_of("\r\n") != std::string::npos) return false;
+  // Nor a key that would read back as another key, a comment or a section.
+  if (key.find('=') != std::string::npos) return false;
+  const size_t first = key.find_first_not_of(" \t");
+  if (first != std::string::npos && (key[first] == ';' || key[first] == '#' || key[first] == '[')) return false;
   TSection* s = Find(section);
   if (!s) {
     sections_.push_back({section, {}});

@@ -20,7 +20,9 @@ class TIniFile {
   std::optional<std::string> Get(const std::string& section, const std::string& key) const;
   // Sets a value (appended at the end of its section, or replaced in place).
   // A section, key or value with a line break is refused (false, nothing
-  // set): written out, the rest would become lines of their own.
+  // set): written out, the rest would become lines of their own. So is a key
+  // with "=" or one that begins with ";", "#" or "[": it would read back as
+  // another key, a comment or a section.
   bool Set(const std::string& section, const std::string& key, const std::string& value);
   bool DeleteKey(const std::string& section, const std::string& key);
   bool EraseSection(const std::string& section);

@@ -171,6 +171,29 @@ TEST(ConfigStore, LineBreaksAddNoSettings) {
   EXPECT_EQ(RegistryStore(loc.RegistryPath).ReadString("Software\\Zanit", "b", "none"), "none");
 }
 
+// Key names come from the user too (named equalizer settings). One that the
+// file cannot hold as a key is refused, never stored as something else.
+TEST(ConfigStore, KeysTheFileCannotHoldAreRefused) {
+  TTempDir t;
+  TConfigLocation loc{true, (t / "Zanit.ini").string(), (t / "ZanitRegistry.ini").string()};
+  ASSERT_TRUE(ConfigStore(loc).WriteString("Equalizer", "Warm", "1,2,3,4,5,6,7,8"));
+  for (const char* key : {"Bright=Soft", "; quiet", "#2 loud", "[Options"}) {
+    ConfigStore cs(loc);
+    const bool written = cs.WriteString("Equalizer", key, "0,0,0,0,0,0,0,8]");
+    ConfigStore again(loc);
+    if (written) EXPECT_EQ(again.ReadString("Equalizer", key, "lost"), "0,0,0,0,0,0,0,8]") << key;
+    EXPECT_EQ(again.ReadSection("Equalizer").size(), written ? 2u : 1u) << key;
+    EXPECT_EQ(again.ReadString("Equalizer", "Warm", ""), "1,2,3,4,5,6,7,8") << key;
+    EXPECT_EQ(again.ReadSectionValues("Options").size(), 0u) << key;
+    if (written) cs.DeleteKey("Equalizer", key);
+  }
+  // Names with blanks, brackets or semicolons inside are ordinary keys.
+  for (const char* key : {"Warm & bright", "Hall [big]", "a;b#c"}) {
+    ASSERT_TRUE(ConfigStore(loc).WriteString("Equalizer", key, "1")) << key;
+    EXPECT_EQ(ConfigStore(loc).ReadString("Equalizer", key, ""), "1") << key;
+  }
+}
+
 TEST(ConfigStore, RegistryBackendAndRegistryValues) {
   TTempDir t;
   TConfigLocation loc{false, "Software\\Zanit", (t / "ZanitRegistry.ini").string()};
