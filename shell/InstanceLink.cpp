@@ -1,5 +1,6 @@
 #include "InstanceLink.h"
 
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <QDataStream>
@@ -66,6 +67,14 @@ THandOver PassToRunningInstance(const QString& name, const QStringList& args, in
   QLocalSocket sock;
   sock.connectToServer(name);
   if (!sock.waitForConnected(500)) return THandOver::NoneRunning;
+  // The name lies in a folder that every user can write to, so anyone may
+  // listen under it first: only a Zanit of this user is given the files.
+  ucred peer{};
+  socklen_t len = sizeof peer;
+  if (::getsockopt(int(sock.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &len) != 0 || peer.uid != ::getuid()) {
+    sock.abort();
+    return THandOver::NoneRunning;
+  }
   QByteArray data;
   QDataStream out(&data, QIODevice::WriteOnly);
   out << args;

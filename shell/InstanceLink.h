@@ -20,7 +20,7 @@ QString InstanceName();
 QStringList AbsoluteArguments(const QStringList& args);
 
 enum class THandOver {
-  NoneRunning,  // no Zanit listens: this start goes on
+  NoneRunning,  // no Zanit of this user listens: this start goes on
   Passed,       // the running Zanit has the arguments
   Failed,       // one listens but did not take them all
 };

@@ -7,6 +7,11 @@
 #include <QElapsedTimer>
 #include <QLocalSocket>
 #include <QThread>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -103,6 +108,41 @@ TEST(InstanceLink, PeersSendingOtherThingsChangeNothing) {
   EXPECT_EQ(result, static_cast<int>(THandOver::Passed));
   ASSERT_EQ(r.Messages.size(), 1u);
   EXPECT_EQ(r.Messages[0], (QStringList{"/b/piano.sf2", "/0:1"}));
+}
+
+// The socket's name is in a folder every user can write to: another user
+// who listens there first must not be handed the files, nor stop Zanit.
+TEST(InstanceLink, AnotherUsersSocketGetsNothing) {
+  if (::getuid() != 0) GTEST_SKIP() << "needs to run a listener as another user";
+  const std::string path = "/tmp/zanit-squat-" + std::to_string(::getpid());
+  ::unlink(path.c_str());
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // As "nobody": listen, and tell by the exit code whether anything came.
+    ::alarm(10);
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::snprintf(a.sun_path, sizeof a.sun_path, "%s", path.c_str());
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::chmod(path.c_str(), 0777) != 0 ||
+        ::listen(fd, 1) != 0)
+      ::_exit(4);
+    const int c = ::accept(fd, nullptr, nullptr);
+    char buf[256];
+    ssize_t got = 0, n;
+    while ((n = ::read(c, buf, sizeof buf)) > 0) got += n;
+    ::_exit(got > 0 ? 1 : 0);
+  }
+  for (int i = 0; i < 500 && !std::filesystem::exists(path); ++i) QThread::msleep(10);
+  QThread::msleep(50);
+  EXPECT_EQ(PassToRunningInstance(QString::fromStdString(path), {"/home/u/private/bank.sf2"}), THandOver::NoneRunning);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ::unlink(path.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the other user's listener was sent the command line";
 }
 
 // The running Zanit works in a folder of its own: a name given relative to
