@@ -209,8 +209,10 @@ void TModulatorPanel::RefreshStatus() {
     ModIx = -1;
     return;
   }
+  // The controls stand for the modulator they match, else for the one the
+  // list shows (not one they matched on the way).
   const int found = list_->Find(ModRec);
-  if (found >= 0) ModIx = found;
+  ModIx = found >= 0 ? found : cbModulators->currentRow();
   QString text = found >= 0 ? "Exists. " : "Not in list.";
   if (IsDefaultModulator(ModRec)) text += "Default modulator.";
   stModStatus->setText(text);

@@ -220,6 +220,39 @@ TEST_F(ModulatorDialogsTest, UnlistedSourcesSurviveAnUpdate) {
   }
 }
 
+// Controls that pass over another modulator's destination and source on
+// the way to a new one still update the modulator shown.
+TEST_F(ModulatorDialogsTest, UpdateChangesTheShownModulatorAfterPassingAnother) {
+  TLiveBank bank;
+  RPresetData* PD = Preset(bank);
+  auto add = [&](int target, int cc, int amount) {
+    TModRec r;
+    r.Target = static_cast<uint16_t>(target);
+    r.Source1 = static_cast<uint16_t>(cc);
+    r.CCFlag1 = 1;
+    r.Amount = static_cast<int16_t>(amount);
+    SetLayerMod(PD->Layers[1], -1, r);
+  };
+  add(gVibLfoToPitch, 3, 10);
+  add(gPan, 2, 20);
+  add(gPan, 3, 30);
+  TEditLayerForm dlg;
+  dlg.ShowData(PD, 1);
+  TModulatorPanel* m = dlg.Modulators();
+  m->cbModulators->setCurrentRow(2);
+  m->cbGenerator->setCurrentIndex(m->cbGenerator->findData(gVibLfoToPitch));
+  EXPECT_EQ(m->stModStatus->text(), "Exists. ");
+  m->cbGenerator->setCurrentIndex(m->cbGenerator->findData(gReverbEffectsSend));
+  EXPECT_EQ(m->stModStatus->text(), "Not in list.");
+  m->seModAmount->setValue(77);
+  m->btnUpdate->click();
+  ASSERT_EQ(PD->Layers[1].numMods(), 3);
+  EXPECT_EQ(PD->Layers[1].Mods[0].sfModDestOper, gVibLfoToPitch);
+  EXPECT_EQ(PD->Layers[1].Mods[0].modAmount, 10);
+  EXPECT_EQ(PD->Layers[1].Mods[2].sfModDestOper, gReverbEffectsSend);
+  EXPECT_EQ(PD->Layers[1].Mods[2].modAmount, 77);
+}
+
 // Choosing another modulator with a pending change answered Yes saves the
 // shown one and then shows the chosen one, highlighted in the list.
 TEST_F(ModulatorDialogsTest, PendingChangeSavedThenTheChoiceIsShown) {
