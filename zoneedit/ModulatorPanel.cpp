@@ -10,6 +10,7 @@
 
 #include "ModulCurvesForm.h"
 #include "ModulatorText.h"
+#include "Sf2Zones.h"
 #include "UserIO.h"
 
 namespace zanit {
@@ -211,8 +212,20 @@ void TModulatorPanel::RefreshStatus() {
   }
   // The controls stand for the modulator they match, else for the one the
   // list shows (not one they matched on the way).
-  const int found = list_->Find(ModRec);
-  ModIx = found >= 0 ? found : cbModulators->currentRow();
+  // A zone may list the same modulator twice: the one shown counts first.
+  int found = list_->Find(ModRec);
+  const int shown = cbModulators->currentRow();
+  if (found >= 0 && shown != found && shown >= 0 && shown < list_->Count()) {
+    TModRec s;
+    list_->Get(shown, s);
+    sfModList a, b;
+    PackMod(s, a);
+    PackMod(ModRec, b);
+    if (a.sfModDestOper == b.sfModDestOper && a.sfModSrcOper == b.sfModSrcOper &&
+        a.sfModAmtSrcOper == b.sfModAmtSrcOper)
+      found = shown;
+  }
+  ModIx = found >= 0 ? found : shown;
   QString text = found >= 0 ? "Exists. " : "Not in list.";
   if (IsDefaultModulator(ModRec)) text += "Default modulator.";
   stModStatus->setText(text);

@@ -253,6 +253,31 @@ TEST_F(ModulatorDialogsTest, UpdateChangesTheShownModulatorAfterPassingAnother) 
   EXPECT_EQ(PD->Layers[1].Mods[2].modAmount, 77);
 }
 
+// A split read from a file may list one modulator twice (the later one
+// counts): changing the second one shown changes that one.
+TEST_F(ModulatorDialogsTest, UpdateOfARepeatedSplitModulatorChangesTheOneShown) {
+  TLiveBank bank({{0, 127}});
+  RInstData* ID = bank.Inst;
+  TModRec r;
+  r.Target = gPan;
+  r.Source1 = 3;
+  r.CCFlag1 = 1;
+  r.Amount = 10;
+  SetSplitMod(ID->SplitIGENs[1], -1, r);
+  r.Amount = 20;
+  SetSplitMod(ID->SplitIGENs[1], -1, r);
+  TIgenEditForm form;
+  form.SetInstrument(ID);
+  form.UpdateParameters(1);
+  TModulatorPanel* m = form.Modulators;
+  m->cbModulators->setCurrentRow(1);
+  EXPECT_EQ(m->ModIx, 1);
+  m->seModAmount->setValue(99);
+  m->btnUpdate->click();
+  EXPECT_EQ(ID->SplitIGENs[1].Mods[0].modAmount, 10);
+  EXPECT_EQ(ID->SplitIGENs[1].Mods[1].modAmount, 99);
+}
+
 // Choosing another modulator with a pending change answered Yes saves the
 // shown one and then shows the chosen one, highlighted in the list.
 TEST_F(ModulatorDialogsTest, PendingChangeSavedThenTheChoiceIsShown) {
