@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QDataStream>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -95,6 +96,30 @@ THandOver PassToRunningInstance(const QString& name, const QStringList& args, in
 TInstanceServer::TInstanceServer(std::function<void(const QStringList&)> onArguments, QObject* parent)
     : QObject(parent), onArguments_(std::move(onArguments)) {
   connect(&server_, &QLocalServer::newConnection, this, &TInstanceServer::Accept);
+  retry_.setInterval(200);
+  connect(&retry_, &QTimer::timeout, this, &TInstanceServer::Deliver);
+}
+
+void TInstanceServer::SetReady(bool ready) {
+  ready_ = ready;
+  if (ready_ && !pending_.empty()) QMetaObject::invokeMethod(this, &TInstanceServer::Deliver, Qt::QueuedConnection);
+}
+
+void TInstanceServer::Deliver() {
+  // Not while one is being opened either: its questions run the event loop.
+  if (delivering_) return;
+  while (!pending_.empty()) {
+    if (!ready_ || QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
+      retry_.start();
+      return;
+    }
+    const QStringList args = pending_.front();
+    pending_.pop_front();
+    delivering_ = true;
+    onArguments_(args);
+    delivering_ = false;
+  }
+  retry_.stop();
 }
 
 bool TInstanceServer::Listen(const QString& name) {
@@ -118,8 +143,10 @@ void TInstanceServer::Accept() {
       s->deleteLater();
       // Opening the files may ask questions: not from inside the socket's
       // own signal.
-      if (d == TDecode::Done)
-        QMetaObject::invokeMethod(this, [this, args] { onArguments_(args); }, Qt::QueuedConnection);
+      if (d == TDecode::Done) {
+        pending_.push_back(args);
+        QMetaObject::invokeMethod(this, &TInstanceServer::Deliver, Qt::QueuedConnection);
+      }
     });
   }
 }

@@ -5,6 +5,8 @@
 #include <QLocalServer>
 #include <QObject>
 #include <QStringList>
+#include <QTimer>
+#include <deque>
 #include <functional>
 
 class QLocalSocket;
@@ -34,11 +36,21 @@ class TInstanceServer : public QObject {
  public:
   explicit TInstanceServer(std::function<void(const QStringList&)> onArguments, QObject* parent = nullptr);
   bool Listen(const QString& name);
+  // Messages wait while the window is not ready (the start-up load still
+  // opens files) and while a modal dialog or message box is open: opening
+  // files then would replace documents that it works on. They are handed
+  // on in the order they came once neither holds.
+  void SetReady(bool ready);
 
  private:
   void Accept();
+  void Deliver();
   QLocalServer server_;
   std::function<void(const QStringList&)> onArguments_;
+  std::deque<QStringList> pending_;
+  bool ready_ = true;
+  bool delivering_ = false;
+  QTimer retry_;
 };
 
 }  // namespace zanit

@@ -78,16 +78,18 @@ int main(int argc, char** argv) {
 
   TInstanceServer instances([&form](const QStringList& a) { form.HandleArguments(a); });
   instances.Listen(InstanceName());
+  instances.SetReady(false);
 
   // Open what was asked for, else the saved workspace or the last
   // SoundFont, once the window shows.
   // A file that cannot be opened is reported (after the start-up load) and
   // the start goes on as without it.
-  QMetaObject::invokeMethod(&form, [&form, args] {
+  QMetaObject::invokeMethod(&form, [&form, &instances, args] {
     std::vector<std::string> list;
     for (const QString& a : args) list.push_back(a.toStdString());
     form.LoadWorkspaceAtStart(!SortStartArguments(list).Files.empty());
     form.HandleArguments(args);
+    instances.SetReady(true);
     RunDailyUpdateCheck();
   }, Qt::QueuedConnection);
   const int rc = app.exec();

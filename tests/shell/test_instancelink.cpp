@@ -2,7 +2,10 @@
 // sends arrives, and a local peer that sends anything else changes nothing.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QTimer>
 #include <QDataStream>
 #include <QElapsedTimer>
 #include <QLocalSocket>
@@ -108,6 +111,47 @@ TEST(InstanceLink, PeersSendingOtherThingsChangeNothing) {
   EXPECT_EQ(result, static_cast<int>(THandOver::Passed));
   ASSERT_EQ(r.Messages.size(), 1u);
   EXPECT_EQ(r.Messages[0], (QStringList{"/b/piano.sf2", "/0:1"}));
+}
+
+// A file double-clicked while a dialog is open, or while the start-up load
+// still opens the workspace, must not replace the document under it: the
+// files are opened once the window is free again.
+TEST(InstanceLink, FilesWaitWhileTheWindowIsBusy) {
+  TReceived r;
+  const QString name = TestName();
+  ASSERT_TRUE(r.Server.Listen(name));
+  auto handOver = [&](const QStringList& args) {
+    std::atomic<int> result{-1};
+    std::thread peer([&] { result = static_cast<int>(PassToRunningInstance(name, args)); });
+    SpinUntil([&] { return result >= 0; });
+    peer.join();
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return result.load();
+  };
+  QDialog dialog;
+  size_t duringDialog = 99;
+  QTimer::singleShot(0, &dialog, [&] {
+    EXPECT_EQ(handOver({"/b/one.sf2"}), static_cast<int>(THandOver::Passed));
+    duringDialog = r.Messages.size();
+    dialog.accept();
+  });
+  dialog.exec();
+  EXPECT_EQ(duringDialog, 0u);
+  SpinUntil([&] { return !r.Messages.empty(); });
+  ASSERT_EQ(r.Messages.size(), 1u);
+  EXPECT_EQ(r.Messages[0], QStringList{"/b/one.sf2"});
+
+  r.Server.SetReady(false);
+  EXPECT_EQ(handOver({"/b/two.sf2"}), static_cast<int>(THandOver::Passed));
+  EXPECT_EQ(handOver({"/b/three.sf2"}), static_cast<int>(THandOver::Passed));
+  EXPECT_EQ(r.Messages.size(), 1u);
+  r.Server.SetReady(true);
+  SpinUntil([&] { return r.Messages.size() == 3; });
+  ASSERT_EQ(r.Messages.size(), 3u);
+  EXPECT_EQ(r.Messages[1], QStringList{"/b/two.sf2"});
+  EXPECT_EQ(r.Messages[2], QStringList{"/b/three.sf2"});
 }
 
 // The socket's name is in a folder every user can write to: another user
