@@ -181,7 +181,9 @@ TEST(ConfigStore, KeysTheFileCannotHoldAreRefused) {
     ConfigStore cs(loc);
     const bool written = cs.WriteString("Equalizer", key, "0,0,0,0,0,0,0,8]");
     ConfigStore again(loc);
-    if (written) EXPECT_EQ(again.ReadString("Equalizer", key, "lost"), "0,0,0,0,0,0,0,8]") << key;
+    if (written) {
+      EXPECT_EQ(again.ReadString("Equalizer", key, "lost"), "0,0,0,0,0,0,0,8]") << key;
+    }
     EXPECT_EQ(again.ReadSection("Equalizer").size(), written ? 2u : 1u) << key;
     EXPECT_EQ(again.ReadString("Equalizer", "Warm", ""), "1,2,3,4,5,6,7,8") << key;
     EXPECT_EQ(again.ReadSectionValues("Options").size(), 0u) << key;
