@@ -24,6 +24,12 @@ bool SameName(const std::string& a, const std::string& b) {
   return true;
 }
 
+bool IniValueReadsBack(const std::string& value) {
+  if (value.find_first_of("\r\n") != std::string::npos) return false;
+  auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  return value.empty() || (!blank(value.front()) && !blank(value.back()));
+}
+
 namespace {
 // Case-folded as SameName compares.
 std::string Fold(const std::string& s) {

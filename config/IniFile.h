@@ -53,5 +53,9 @@ class TIniFile {
 };
 
 bool SameName(const std::string& a, const std::string& b);
+// Whether a value reads back exactly as written: not with a line break (a
+// value is kept on one line; Set refuses it) nor with a blank at either end
+// (dropped on reading).
+bool IniValueReadsBack(const std::string& value);
 
 }  // namespace zanit

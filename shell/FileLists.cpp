@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "ConfigStore.h"
+#include "IniFile.h"
 
 namespace zanit {
 
@@ -13,12 +14,6 @@ bool SameTextNoCase(const std::string& a, const std::string& b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
          });
-}
-
-bool StorableInSettings(const std::string& value) {
-  if (value.find_first_of("\r\n") != std::string::npos) return false;
-  auto blank = [](char c) { return c == ' ' || c == '\t'; };
-  return value.empty() || (!blank(value.front()) && !blank(value.back()));
 }
 
 std::string NormalFolder(const std::string& folder) {
@@ -84,7 +79,7 @@ const THistoryEntry* TSf2History::Find(const std::string& path) const {
 bool TSf2History::IsThere(const std::string& path) const { return Find(path) != nullptr; }
 
 void TSf2History::Update(const THistoryEntry& e) {
-  if (!StorableInSettings(FormatHistoryEntry(e))) return;
+  if (!IniValueReadsBack(FormatHistoryEntry(e))) return;
   for (auto& old : entries_)
     if (SamePath(old.Path, e.Path)) {
       old = e;
@@ -170,7 +165,7 @@ std::vector<std::string> TPresetCacheStore::RawEntries(const std::string& group)
 }
 
 int TPresetCacheStore::AddEntry(const std::string& group, const TCacheEntry& e) {
-  if (!StorableInSettings(FormatCacheEntry(e))) return -1;
+  if (!IniValueReadsBack(FormatCacheEntry(e))) return -1;
   auto values = RawEntries(group);
   values.push_back(FormatCacheEntry(e));
   cs_.WriteList(GroupSection(group), values);
@@ -212,7 +207,7 @@ bool TFavouriteFolders::Contains(const std::string& folder) const {
 
 bool TFavouriteFolders::Add(ConfigStore& cs, const std::string& folder) {
   const std::string f = NormalFolder(folder);
-  if (f.empty() || !StorableInSettings(f) || Contains(f)) return false;
+  if (f.empty() || !IniValueReadsBack(f) || Contains(f)) return false;
   folders_.push_back(f);
   cs.WriteList(section_, folders_);
   Changed();
@@ -233,7 +228,7 @@ void TFavouriteFolders::SetAll(ConfigStore& cs, const std::vector<std::string>& 
   folders_.clear();
   for (auto& x : folders) {
     const std::string f = NormalFolder(x);
-    if (!f.empty() && StorableInSettings(f) && !Contains(f)) folders_.push_back(f);
+    if (!f.empty() && IniValueReadsBack(f) && !Contains(f)) folders_.push_back(f);
   }
   cs.WriteList(section_, folders_);
   Changed();

@@ -19,11 +19,8 @@ class ConfigStore;
 bool SamePath(const std::string& a, const std::string& b);
 // ASCII letters compared ignoring case (names that become settings sections).
 bool SameTextNoCase(const std::string& a, const std::string& b);
-// False for a value the settings file would not read back as it was: one
-// with a line break (a value is kept on one line, so the rest would be read
-// as lines of their own: another key, a section header) or with a blank at
-// either end (dropped on reading). Such names are not put in the lists below.
-bool StorableInSettings(const std::string& value);
+// Names the settings file would not read back as they were
+// (IniValueReadsBack) are not put in the lists below.
 
 // --- history ---------------------------------------------------------------
 
