@@ -174,6 +174,13 @@ void TKeyboardForm::SetOctave(int liveOctave) {
 
 void TKeyboardForm::ClearOutsideNotes() {
   outsideDown_.reset();
+  // PC notes kept sounding after their key came up ("Keep notes playing")
+  // end with the engine; the notes of keys still held stay marked.
+  for (int k = 0; k < 128; ++k) {
+    bool held = false;
+    for (int n : pcNote_) held |= n == k;
+    if (!held) PCKeys.reset(static_cast<size_t>(k));
+  }
   update();
 }
 

@@ -112,8 +112,8 @@ class TKeyboardForm : public QWidget {
   // A note from the MIDI input, shown pressed or released. Connect with a
   // queued connection: it must run on the GUI thread.
   void NoteFromOutside(int key, bool on);
-  // Forgets the MIDI input's keys (the engine stopped: their releases may
-  // never come).
+  // The engine stopped: forgets the MIDI input's keys (their releases may
+  // never come) and the marks of PC notes that were kept sounding.
   void ClearOutsideNotes();
 
  protected:

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeView>
@@ -168,6 +169,49 @@ TEST_F(KeyboardPagesTest, KeyRangeMapsShowTheLayersAndSplitsOfFluidR3) {
     EXPECT_EQ(w.SplitsKeyboard()->aKeylo, kr.Lo());
     EXPECT_EQ(w.SplitsKeyboard()->aKeyHi, kr.Hi());
   }
+}
+
+
+// "Keep notes playing": released keys sound on and stay marked; switching it
+// off silences them and takes their marks away, PC keys as well as the mouse.
+TEST_F(KeyboardPagesTest, KeepNotesPlayingOffClearsTheKeptKeys) {
+  if (!std::filesystem::exists(kTim)) GTEST_SKIP();
+  TCorvatForm w;
+  UseNullOutput(w);
+  w.resize(1200, 800);
+  w.show();
+  ASSERT_TRUE(w.OpenSoundFont(kTim, 0));
+  w.GotoPreset(0, 0);
+  RInstData* id = w.Selection().CurrentPreset->Layers[1].Instrument;
+  ASSERT_NE(id, nullptr);
+  w.GotoInstrument(id, true);
+  ASSERT_EQ(w.Pages()->currentIndex(), 2);
+  QCheckBox *keep = nullptr, *all = nullptr;
+  for (QCheckBox* c : w.findChildren<QCheckBox*>()) {
+    if (c->text() == "Keep notes playing") keep = c;
+    if (c->text() == "Play all splits") all = c;
+  }
+  ASSERT_TRUE(keep && all);
+  if (!all->isChecked()) all->click();
+  TKeyboardForm* kb = w.SplitsKeyboard();
+  kb->resize(964, 100);
+  keep->click();
+  ASSERT_TRUE(keep->isChecked());
+
+  QTest::mousePress(kb, Qt::LeftButton, {}, WhiteKeyPoint(kWhite60));
+  QTest::mouseRelease(kb, Qt::LeftButton, {}, WhiteKeyPoint(kWhite60));
+  ASSERT_NE(w.Engine(), nullptr);
+  EXPECT_TRUE(kb->KeysShownDown().test(60));
+  kb->setFocus();
+  QTest::keyPress(kb, Qt::Key_A);
+  QTest::keyRelease(kb, Qt::Key_A);
+  EXPECT_EQ(DownEvents(w.Engine(), 60), 1);
+  EXPECT_EQ(DownEvents(w.Engine(), 48), 1);
+  EXPECT_TRUE(kb->KeysShownDown().test(48));
+
+  keep->click();
+  EXPECT_EQ(w.Engine(), nullptr);
+  EXPECT_TRUE(kb->KeysShownDown().none());
 }
 
 
