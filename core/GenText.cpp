@@ -113,27 +113,28 @@ bool ReadWhole(const std::string& s, double& x) {
 // to low ("72-60") is put in order: stored as typed it would never play.
 TGenTextValue RangeTextToAmount(const std::string& t) {
   TGenTextValue r;
-  int lo, hi;
+  double lo, hi;
   size_t dash = t.find('-');
-  auto part = [](const std::string& p, int fallback) {
+  auto part = [](const std::string& p, double fallback) {
     double x;
-    return ReadWhole(Trim(p), x) ? static_cast<int>(std::nearbyint(x)) : fallback;
+    return ReadWhole(Trim(p), x) ? std::nearbyint(x) : fallback;
   };
   if (dash == std::string::npos) {
     double x;
     if (!ReadWhole(t, x)) return r;
-    lo = hi = static_cast<int>(std::nearbyint(x));
+    lo = hi = std::nearbyint(x);
   } else {
     lo = part(t.substr(0, dash), 0);
     hi = part(t.substr(dash + 1, 9), 127);
   }
-  if (lo < 0 || lo > 127 || hi < 0 || hi > 127) {
+  // Checked before converting: a typed 1e10 is no int either.
+  if (!(lo >= 0 && lo <= 127 && hi >= 0 && hi <= 127)) {
     r.Result = TGenTextResult::Invalid;
     return r;
   }
   if (lo > hi) std::swap(lo, hi);
   r.Result = TGenTextResult::Amount;
-  r.Amount = lo + 256 * hi;
+  r.Amount = static_cast<int>(lo) + 256 * static_cast<int>(hi);
   return r;
 }
 

@@ -101,6 +101,10 @@ TEST(GenText, TypedValues) {
       // Keys above 127 fit 16 bits but are no keys.
       {gKeyRange, "130-127", R::Invalid, 0, R::Invalid, 0},
       {gVelRange, "200", R::Invalid, 0, R::Invalid, 0},
+      // Beyond any int as well: refused without converting them.
+      {gKeyRange, "1e10", R::Invalid, 0, R::Invalid, 0},
+      {gKeyRange, "5-3e9", R::Invalid, 0, R::Invalid, 0},
+      {gVelRange, "1e10-5", R::Invalid, 0, R::Invalid, 0},
       {gKeyRange, "abc", R::Unreadable, 0, R::Unreadable, 0},
       {gPan, "", R::Empty, 0, R::Empty, 0},
       {gPan, "  ", R::Empty, 0, R::Empty, 0},
