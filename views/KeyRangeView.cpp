@@ -13,10 +13,12 @@ namespace {
 int Round(double v) { return static_cast<int>(std::nearbyint(v)); }
 
 TKeyRangeBox MakeBox(int zone, int lo, int hi, int vlo, int vhi, bool splits, int selected, int W, int H) {
-  const double sx = W / 128.0, sy = H / 127.0;
+  // Keys and velocities are both 128 steps, each range covering its last
+  // step: a zone of one velocity keeps a height, and bands meet.
+  const double sx = W / 128.0, sy = H / 128.0;
   TKeyRangeBox b;
   b.Zone = zone;
-  const int x0 = Round(lo * sx), y0 = Round(vlo * sy), x1 = Round((hi + 1) * sx), y1 = Round(vhi * sy);
+  const int x0 = Round(lo * sx), y0 = Round(vlo * sy), x1 = Round((hi + 1) * sx), y1 = Round((vhi + 1) * sy);
   b.Rect = QRect(x0, y0, x1 - x0, y1 - y0);
   const std::string low = NoteName(lo);
   b.TwoLines = splits && lo == hi && low.size() == 2;

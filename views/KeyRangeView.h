@@ -15,7 +15,7 @@ namespace zanit {
 
 struct TKeyRangeBox {
   int Zone = 0;      // layer or split number
-  QRect Rect;        // x: low key .. high key + 1, y: low .. high velocity (right and bottom exclusive)
+  QRect Rect;        // x: low .. high key + 1, y: low .. high velocity + 1 (right and bottom exclusive)
   QString LowText;   // note name of the low key (no octave)
   bool TwoLines = false;  // one black key in the splits map: letter, then "#" 14 pixels lower
   QString HighText;  // note name of the high key when above the low key, else empty

@@ -40,14 +40,14 @@ RPresetData* FluidPianoTest::piano = nullptr;
 
 TEST_F(FluidPianoTest, LayerRectangles) {
   ASSERT_EQ(piano->PresetName, "Yamaha Grand Piano");
-  const auto boxes = TKeyRangeView::ComputeBoxes(piano, 4, 1280, 127);
+  const auto boxes = TKeyRangeView::ComputeBoxes(piano, 4, 1280, 128);
   const std::pair<int, int> vel[9] = {{121, 127}, {113, 120}, {105, 112}, {97, 104}, {89, 96},
                                       {81, 88},   {73, 80},   {65, 72},   {0, 64}};
   ASSERT_EQ(boxes.size(), 9u);
   for (int i = 0; i < 9; ++i) {
     const TKeyRangeBox& b = boxes[static_cast<size_t>(i)];
     EXPECT_EQ(b.Zone, i + 1);
-    EXPECT_EQ(b.Rect, QRect(0, vel[i].first, 1280, vel[i].second - vel[i].first)) << i;
+    EXPECT_EQ(b.Rect, QRect(0, vel[i].first, 1280, vel[i].second + 1 - vel[i].first)) << i;
     EXPECT_EQ(b.LowText, "C");
     EXPECT_EQ(b.HighText, "G");
     EXPECT_EQ(b.Selected, i + 1 == 4);
@@ -155,6 +155,30 @@ TEST(KeyRangeView, SingleKeysRangesAndEmptyMaps) {
   view.Clear();
   EXPECT_EQ(view.Preset(), nullptr);
   EXPECT_TRUE(view.Boxes().empty());
+}
+
+// Velocities are steps like keys: a zone of one velocity still has a
+// height, and neighbouring velocity bands meet without a gap.
+TEST(KeyRangeView, OneVelocityZonesAreDrawn) {
+  TLiveBank bank({{0, 127}, {0, 127}, {0, 127}, {0, 127}});
+  const std::pair<int, int> vel[4] = {{127, 127}, {0, 0}, {10, 63}, {64, 126}};
+  for (int i = 0; i < 4; ++i) bank.Inst->SplitIGENs[i + 1].Gens[gVelRange] = RangeValue(vel[i].first, vel[i].second);
+  const auto boxes = TKeyRangeView::ComputeBoxes(bank.Inst, -1, 256, 256);
+  ASSERT_EQ(boxes.size(), 4u);
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(boxes[static_cast<size_t>(i)].Rect, QRect(0, vel[i].first * 2, 256, (vel[i].second + 1 - vel[i].first) * 2))
+        << i;
+  EXPECT_EQ(boxes[2].Rect.bottom() + 1, boxes[3].Rect.top());
+
+  // At velocity 127 alone the zone shows along the bottom of the map.
+  TLiveBank top({{0, 127}});
+  top.Inst->SplitIGENs[1].Gens[gVelRange] = RangeValue(127, 127);
+  TKeyRangeView view;
+  view.resize(256, 256);
+  view.SetInstrument(top.Doc.get(), top.Inst);
+  const QImage img = view.grab().toImage();
+  EXPECT_EQ(img.pixelColor(128, 254), QColor(0, 0, 0));  // the zone's border
+  EXPECT_EQ(img.pixelColor(128, 252), QColor(Qt::white));
 }
 
 }  // namespace
