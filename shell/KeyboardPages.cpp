@@ -177,7 +177,7 @@ void TCorvatForm::StopPlayback() {
       QSignalBlocker b(Action("actInput"));
       Action("actInput")->setChecked(false);
     }
-    for (TKeyboardForm* kb : {layersKeyboard_, splitsKeyboard_}) kb->ClearOutsideNotes();
+    for (TKeyboardForm* kb : {layersKeyboard_, splitsKeyboard_}) kb->EngineStopped();
     // The port stays open only when it is to be kept open while Zanit runs.
     if (MidiInput().IsOpen() && !ConfigStore().ReadBool("Options", "Auto midi port", true)) MidiInput().CloseMidiInPort();
   }

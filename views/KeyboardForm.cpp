@@ -172,15 +172,16 @@ void TKeyboardForm::SetOctave(int liveOctave) {
   DrawRegion(aKeylo, aKeyHi, aRootkey);
 }
 
-void TKeyboardForm::ClearOutsideNotes() {
+void TKeyboardForm::EngineStopped() {
   outsideDown_.reset();
-  // PC notes kept sounding after their key came up ("Keep notes playing")
-  // end with the engine; the notes of keys still held stay marked.
-  for (int k = 0; k < 128; ++k) {
-    bool held = false;
-    for (int n : pcNote_) held |= n == k;
-    if (!held) PCKeys.reset(static_cast<size_t>(k));
-  }
+  // Notes kept sounding after their key came up ("Keep notes playing") end
+  // with the engine; only the keys still held stay marked.
+  std::bitset<128> held;
+  for (int n : pcNote_)
+    if (n >= 0) held.set(static_cast<size_t>(n));
+  if (KeyPressed && LiveNote < 128) held.set(LiveNote);
+  PCKeys &= held;
+  shownDown_ &= held;
   update();
 }
 

@@ -113,8 +113,8 @@ class TKeyboardForm : public QWidget {
   // queued connection: it must run on the GUI thread.
   void NoteFromOutside(int key, bool on);
   // The engine stopped: forgets the MIDI input's keys (their releases may
-  // never come) and the marks of PC notes that were kept sounding.
-  void ClearOutsideNotes();
+  // never come) and the marks of notes that were kept sounding.
+  void EngineStopped();
 
  protected:
   void paintEvent(QPaintEvent* e) override;

@@ -172,8 +172,9 @@ TEST_F(KeyboardPagesTest, KeyRangeMapsShowTheLayersAndSplitsOfFluidR3) {
 }
 
 
-// "Keep notes playing": released keys sound on and stay marked; switching it
-// off silences them and takes their marks away, PC keys as well as the mouse.
+// "Keep notes playing": released keys sound on and stay marked; when the
+// engine stops (a command, or the option switched off) the marks go, PC
+// keys as well as the mouse.
 TEST_F(KeyboardPagesTest, KeepNotesPlayingOffClearsTheKeptKeys) {
   if (!std::filesystem::exists(kTim)) GTEST_SKIP();
   TCorvatForm w;
@@ -209,6 +210,15 @@ TEST_F(KeyboardPagesTest, KeepNotesPlayingOffClearsTheKeptKeys) {
   EXPECT_EQ(DownEvents(w.Engine(), 48), 1);
   EXPECT_TRUE(kb->KeysShownDown().test(48));
 
+  // Stopped by a command (Save, opening a file ...): nothing stays marked.
+  w.StopPlayback();
+  EXPECT_TRUE(kb->KeysShownDown().none());
+
+  QTest::mousePress(kb, Qt::LeftButton, {}, WhiteKeyPoint(kWhite60));
+  QTest::mouseRelease(kb, Qt::LeftButton, {}, WhiteKeyPoint(kWhite60));
+  QTest::keyPress(kb, Qt::Key_A);
+  QTest::keyRelease(kb, Qt::Key_A);
+  ASSERT_NE(w.Engine(), nullptr);
   keep->click();
   EXPECT_EQ(w.Engine(), nullptr);
   EXPECT_TRUE(kb->KeysShownDown().none());
