@@ -71,6 +71,7 @@ constexpr double kLowestHz = 8.176;          // absolute cent 0
 
 bool IsCentibelGen(int g) { return g == 9 || g == 13 || g == 14 || g == 37 || g == 48; }
 bool IsPermilleGen(int g) { return g == 15 || g == 16 || g == 29; }
+bool IsKeySizedGen(int g) { return g == gVelocity || g == gExclusiveClass || g == gOverridingRootKey; }
 
 std::string Fmt(const char* f, double x) {
   char buf[64];
@@ -178,7 +179,15 @@ TGenTextValue TextToAmount(int gen, const std::string& text, bool layer) {
     return r;
   }
   double hiLimit = (gen == gSampleModes) ? 65535 : 32767;
-  if (a < -32768 || a > hiLimit) {
+  double loLimit = -32768;
+  if (!layer && IsKeySizedGen(gen)) {
+    // A split's root key, velocity or exclusive class beyond 0..127 names
+    // no key: refused like a key range beyond 127 (the root key's default
+    // -1, "none", stays allowed).
+    loLimit = std::min<int>(GenTable[gen].Min, GenTable[gen].Default);
+    hiLimit = GenTable[gen].Max;
+  }
+  if (a < loLimit || a > hiLimit) {
     r.Result = TGenTextResult::Invalid;
     return r;
   }

@@ -105,6 +105,16 @@ TEST(GenText, TypedValues) {
       {gKeyRange, "1e10", R::Invalid, 0, R::Invalid, 0},
       {gKeyRange, "5-3e9", R::Invalid, 0, R::Invalid, 0},
       {gVelRange, "1e10-5", R::Invalid, 0, R::Invalid, 0},
+      // A split's root key, velocity and exclusive class are key-sized
+      // numbers too (-1 is the root key's "none"); a layer's are offsets.
+      {gOverridingRootKey, "127", R::Amount, 127, R::Amount, 127},
+      {gOverridingRootKey, "-1", R::Amount, -1, R::Amount, -1},
+      {gOverridingRootKey, "200", R::Invalid, 0, R::Amount, 200},
+      {gOverridingRootKey, "-2", R::Invalid, 0, R::Amount, -2},
+      {gVelocity, "128", R::Invalid, 0, R::Amount, 128},
+      {gVelocity, "-1", R::Invalid, 0, R::Amount, -1},
+      {gExclusiveClass, "300", R::Invalid, 0, R::Amount, 300},
+      {gExclusiveClass, "0", R::Amount, 0, R::Amount, 0},
       {gKeyRange, "abc", R::Unreadable, 0, R::Unreadable, 0},
       {gPan, "", R::Empty, 0, R::Empty, 0},
       {gPan, "  ", R::Empty, 0, R::Empty, 0},
