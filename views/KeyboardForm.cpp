@@ -437,14 +437,16 @@ void TKeyboardForm::paintEvent(QPaintEvent*) {
   p.setFont(f);
   p.setPen(QColor(110, 110, 110));
   for (const TOctaveLabel& l : Labels()) p.drawText(QRect(l.X, H - 15, 24, 12), Qt::AlignLeft | Qt::AlignTop, QString::fromStdString(l.Text));
-  // Black keys, from the same spans the hit test uses.
+  // Black keys: exactly the pixel columns x the hit test gives them, those
+  // strictly inside their span.
   const int bh = BlackKeyHeight(H);
   for (int k = 0; k < 128; ++k) {
     double l, r;
     if (!BlackKeySpan(k, W, l, r)) continue;
-    const QRectF key(l, 0, r - l, bh);
-    p.fillRect(key, down.test(static_cast<size_t>(k)) ? pressedBlack : QColor(20, 20, 20));
-    p.fillRect(QRectF(l + 1, bh - 4, r - l - 2, 3), QColor(70, 70, 70));  // a little bevel
+    const int x0 = static_cast<int>(std::floor(l)) + 1, x1 = static_cast<int>(std::ceil(r));  // x0 .. x1 - 1
+    if (x1 <= x0) continue;
+    p.fillRect(QRect(x0, 0, x1 - x0, bh), down.test(static_cast<size_t>(k)) ? pressedBlack : QColor(20, 20, 20));
+    if (x1 - x0 > 2) p.fillRect(QRect(x0 + 1, bh - 4, x1 - x0 - 2, 3), QColor(70, 70, 70));  // a little bevel
   }
   p.setPen(QColor(60, 60, 60));
   p.drawRect(rect().adjusted(0, 0, -1, -1));

@@ -273,5 +273,18 @@ TEST_F(KeyboardViewTest, RegionIsPainted) {
   EXPECT_EQ(kb->aRootkey, 0);
 }
 
+// A pixel column drawn as a black key plays that black key, and no other
+// column does, at widths where the keys start on whole pixels or between.
+TEST_F(KeyboardViewTest, BlackKeysArePaintedWhereTheyPlay) {
+  for (int W : {964, 1928, 1280, 700}) {
+    kb->resize(W, 100);
+    const QImage img = kb->grab().toImage();
+    for (int x = 1; x < W - 1; ++x) {
+      const bool painted = img.pixelColor(x, 10) == QColor(20, 20, 20);
+      EXPECT_EQ(painted, KeyAt(x, 10, W, 100).Black) << W << " x " << x;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zanit
