@@ -167,9 +167,12 @@ void TKeyboardForm::SetMiddleC() {
 
 void TKeyboardForm::SetOctave(int liveOctave) {
   LiveOctave = static_cast<int16_t>(liveOctave);
-  LiveNote = 0;
+  // A key held with the mouse plays on and stays the current note: the next
+  // move on it must not start it again.
+  if (!KeyPressed) LiveNote = 0;
   SyncMenu();
   DrawRegion(aKeylo, aKeyHi, aRootkey);
+  if (KeyPressed) ShowKeyDown();
 }
 
 void TKeyboardForm::EngineStopped() {

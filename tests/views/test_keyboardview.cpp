@@ -94,6 +94,26 @@ TEST_F(KeyboardViewTest, MousePlaysGlidesAndReleases) {
   EXPECT_FALSE(kb->KeyPressed);
 }
 
+// An octave change while the mouse holds a key leaves that note alone: moving
+// on the same key neither restarts it nor loses it.
+TEST_F(KeyboardViewTest, OctaveChangeDoesNotRestartTheMouseNote) {
+  QTest::mousePress(kb.get(), Qt::LeftButton, {}, WhiteKeyPoint(kWhite60, 80));
+  ASSERT_TRUE(host.Engine);
+  Key(QEvent::KeyPress, Qt::Key_3);
+  EXPECT_EQ(kb->LiveOctave, 0);
+  MouseMove(kb.get(), WhiteKeyPoint(kWhite60, 60), Qt::LeftButton);
+  int vel = 0;
+  host.Engine->WithSynth([&](TSynth& s) {
+    for (const EventRec* e : s.Events())
+      if (e->Note == 60 && e->WKeyState == TKeyStates::KEY_DOWN) vel = e->Vel;
+  });
+  EXPECT_EQ(vel, 80 * 127 / 97);  // still the note the press started
+  EXPECT_EQ(kb->LiveNote, 60);
+  EXPECT_TRUE(kb->KeysShownDown().test(60));
+  QTest::mouseRelease(kb.get(), Qt::LeftButton, {}, WhiteKeyPoint(kWhite60, 60));
+  EXPECT_FALSE(host.Playing(60));
+}
+
 TEST_F(KeyboardViewTest, NothingToPlayStartsNothing) {
   host.Source = false;
   QTest::mousePress(kb.get(), Qt::LeftButton, {}, WhiteKeyPoint(kWhite60));
