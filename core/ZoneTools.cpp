@@ -197,7 +197,11 @@ bool ApplyGenerator(RInstData* ID, int split, int gen, int amount) {
   const RGenValue& cur = ID->SplitIGENs[static_cast<size_t>(split)].Gens[gen];
   const uint16_t a = static_cast<uint16_t>(amount);
   if (cur.Defined && cur.Amount == a) return false;
-  if (a == static_cast<uint16_t>(GenTable[gen].Default)) return DelIGENValue(ID, split, gen);
+  // The default goes by removing the split's own value, unless the global
+  // split sets another one: then the split must say the default itself.
+  const RGenValue& global = ID->SplitIGENs[0].Gens[gen];
+  const bool globalDiffers = split > 0 && global.Defined && global.Amount != a;
+  if (a == static_cast<uint16_t>(GenTable[gen].Default) && !globalDiffers) return DelIGENValue(ID, split, gen);
   return SetIGENValue(ID, split, gen, static_cast<int16_t>(a));
 }
 

@@ -108,6 +108,29 @@ TEST_F(ZoneToolsTest, SuggestKeyRange) {
   EXPECT_EQ(hi, 127);
 }
 
+// A split that types the default under a global split that sets another
+// value must play the default: it keeps it as its own value.
+TEST_F(ZoneToolsTest, TypedDefaultOverridesADifferentGlobalValue) {
+  Open({{-1, -1, -1, 60}, {}}, {Gen(gInitialAttenuation, 60), Range(gKeyRange, 60, 72)});
+  auto r = ApplySplitTexts(ID, 1, {{gInitialAttenuation, "0"}, {gKeyRange, "0-127"}});
+  ASSERT_TRUE(r.Changed());
+  ASSERT_TRUE(G(1, gInitialAttenuation).Defined);
+  EXPECT_EQ(G(1, gInitialAttenuation).sAmount(), 0);
+  ASSERT_TRUE(G(1, gKeyRange).Defined);
+  EXPECT_EQ(G(1, gKeyRange).Amount, 0 + 256 * 127);
+  int16_t att = -1;
+  ASSERT_TRUE(GetSplitGenOrGlobal(ID->SplitIGENs[1], gInitialAttenuation, att, &ID->SplitIGENs[0]));
+  EXPECT_EQ(att, 0);
+  // The global split itself, and a split under a global split that says
+  // nothing, still drop the default.
+  r = ApplySplitTexts(ID, 0, {{gInitialAttenuation, "0"}});
+  ASSERT_TRUE(r.Changed());
+  EXPECT_FALSE(G(0, gInitialAttenuation).Defined);
+  r = ApplySplitTexts(ID, 2, {{gInitialAttenuation, "3"}});
+  r = ApplySplitTexts(ID, 2, {{gInitialAttenuation, "0"}});
+  EXPECT_FALSE(G(2, gInitialAttenuation).Defined);
+}
+
 TEST_F(ZoneToolsTest, TypedSplitValuesFollowTheWriteRule) {
   Open({{0, 127}, {}});
   // A batch is one undo state; a default removes instead of setting.
